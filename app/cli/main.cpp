@@ -1,0 +1,26 @@
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/cli/Subcommand.h"
+
+int main(int argc, char** argv) {
+  using namespace tonecast::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    PrintHelp(std::cout);
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << "wavecast " TONECAST_VERSION "\n";
+    return kExitOk;
+  }
+  for (const Subcommand& subcommand : AllSubcommands()) {
+    if (subcommand.name == args[0]) {
+      return subcommand.run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
+    }
+  }
+  std::cerr << "wavecast: unknown command \"" << args[0] << "\" (see wavecast help)\n";
+  return kExitUsage;
+}
