@@ -9,6 +9,8 @@
 //   refuse-cue                            SEND CUE SHEET is refused (5/26/00)
 //   fail-write=N                          a WRITE that covers LBA N fails (3/0C/00)
 //   not-ready                             the drive never becomes ready (2/04/01)
+//   busy-writes=N                         the first N WRITEs answer "long write in
+//                                         progress" (2/04/08)
 #include <cstdint>
 
 #include "burnkit/BurnkitApi.h"

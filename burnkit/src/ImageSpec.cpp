@@ -55,6 +55,14 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
         parsed.refuseCue = true;
       } else if (option == "not-ready") {
         parsed.notReady = true;
+      } else if (option.rfind("busy-writes=", 0) == 0) {
+        const std::string value = option.substr(12);
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), parsed.busyWrites);
+        if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
+            parsed.busyWrites < 0) {
+          *error = "busy-writes needs a count: " + option;
+          return false;
+        }
       } else if (option.rfind("fail-write=", 0) == 0) {
         const std::string value = option.substr(11);
         int32_t lba = 0;
@@ -68,7 +76,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
       } else {
         *error = "unknown recorder option \"" + option +
                  "\" (none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-                 "fail-write=N, not-ready)";
+                 "fail-write=N, busy-writes=N, not-ready)";
         return false;
       }
     }

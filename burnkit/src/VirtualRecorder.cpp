@@ -41,6 +41,7 @@ VirtualRecorder::VirtualRecorder(const VirtualOptions& options)
   writeParameters_[4] = 0x08;
   writeParameters_[15] = 150;
   readSpeed_ = kMaxReadSpeed;
+  busyWritesLeft_ = options_.busyWrites;
   writeSpeed_ = options_.reader ? 0 : WriteSpeeds().front();
 }
 

@@ -22,6 +22,7 @@ struct VirtualOptions {
   bool hasFailWrite = false;
   int32_t failWriteLba = 0;
   bool notReady = false;
+  int32_t busyWrites = 0;  // WRITEs answered "long write in progress" first
 };
 
 // Parses image:PATH.cue[?OPTION&...]; false with a reason for a malformed spec.
@@ -121,6 +122,7 @@ class VirtualRecorder {
   bool taoTrackOpen_ = false;
   VirtualTrack taoTrack_;
   std::string saveError_;
+  int32_t busyWritesLeft_ = 0;
 };
 
 // A CBurnerScsi transport onto a shared virtual recorder.

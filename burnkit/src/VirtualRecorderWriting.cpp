@@ -226,6 +226,10 @@ ScsiReply VirtualRecorder::Write(const SCSICMD& command, int32_t lba, int32_t bl
   if (disc_.finalized()) return InvalidWriteAddress();
   if (blocks < 0 || blocks > kMaxBlocksPerWrite) return InvalidCdbField();
   if (blocks == 0) return Good();
+  if (busyWritesLeft_ > 0) {
+    --busyWritesLeft_;
+    return Check(kNotReady, 0x04, 0x08);  // long write in progress
+  }
   if (command.buffer == nullptr || (command.flags & kScsiDataIn) != 0) return InvalidCdbField();
   if (options_.hasFailWrite && options_.failWriteLba >= lba &&
       options_.failWriteLba < lba + blocks) {
