@@ -217,8 +217,10 @@ ScsiReply VirtualRecorder::ReadDiscInformation(const SCSICMD& command) {
   if (status == 2 || !disc_.recordable()) {
     std::fill(data.begin() + 16, data.begin() + 24, 0xFF);
   } else {
-    const int32_t leadIn = tracks.empty() ? disc_.geometry().leadInStart
-                                          : NextPregapStart() - 4500;
+    // The first session's lead-in is where the ATIP puts it; a later one follows the
+    // previous session's lead-out.
+    const int32_t leadIn = disc_.sessions().empty() ? disc_.geometry().leadInStart
+                                                    : disc_.NextSessionStart() - 4500;
     LbaToMsf(leadIn, &data[17]);
     LbaToMsf(disc_.geometry().lastLeadOut, &data[21]);
   }

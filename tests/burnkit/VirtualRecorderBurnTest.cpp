@@ -202,6 +202,45 @@ TEST(VirtualRecorderBurn, TrackAtOnceTracksAndSessionsFollowTheTocAddresses) {
   EXPECT_EQ(status, 0);
 }
 
+// Four 18-byte packs as R-W subchannel: 24 six-bit symbols each, 96 bytes a unit.
+std::vector<uint8_t> PacksToSubchannel(const std::vector<uint8_t>& packs) {
+  std::vector<uint8_t> unit(96, 0);
+  for (int pack = 0; pack < 4; ++pack) {
+    for (int bit = 0; bit < 144; ++bit) {
+      const int byte = pack * 18 + bit / 8;
+      if ((packs[static_cast<size_t>(byte)] >> (7 - bit % 8)) & 1) {
+        unit[static_cast<size_t>(pack * 24 + bit / 6)] |= static_cast<uint8_t>(0x20 >> (bit % 6));
+      }
+    }
+  }
+  return unit;
+}
+
+TEST(VirtualRecorderBurn, CdTextInTheLeadInIsSavedBesideTheImage) {
+  TempFolder folder;
+  RecorderHandle recorder("image:" + folder.File("text.cue"));
+  ASSERT_NE(recorder.recorder, nullptr);
+  const std::vector<CueTrack> tracks = {{0, 0x00, 150, 0, 100, ""}};
+  ASSERT_EQ(SetSao(recorder.recorder, 0, 0), S_OK);
+  std::vector<uint8_t> sheet = BuildCueSheet(tracks, 0x41);  // lead-in carries R-W data
+  ASSERT_EQ(recorder.scsi()->SendCUESheet(sheet.data(), static_cast<int32_t>(sheet.size())), S_OK);
+  std::vector<uint8_t> packs(4 * 18, 0);
+  for (int i = 0; i < 4; ++i) {
+    packs[static_cast<size_t>(i * 18)] = 0x80;  // title packs
+    packs[static_cast<size_t>(i * 18 + 2)] = static_cast<uint8_t>(i);
+    packs[static_cast<size_t>(i * 18 + 4)] = static_cast<uint8_t>('A' + i);
+  }
+  std::vector<uint8_t> leadIn = PacksToSubchannel(packs);
+  const std::vector<uint8_t> again = leadIn;
+  leadIn.insert(leadIn.end(), again.begin(), again.end());  // the packs repeat in the lead-in
+  ASSERT_EQ(recorder->Write(leadIn.data(), static_cast<int32_t>(leadIn.size()), -11635, 2, 0), S_OK);
+  ASSERT_EQ(WriteRange(recorder.recorder, -150, 100, 2352,
+                       [](int32_t lba, int32_t n) { return PatternSectors(lba, n); }), S_OK);
+  ASSERT_EQ(recorder->SyncCache(), S_OK);
+  const std::string saved = ReadText(folder.File("text.cdt"));
+  EXPECT_EQ(saved, std::string(packs.begin(), packs.end()));
+}
+
 TEST(VirtualRecorderBurn, AnImageLoadsAsTheDisc) {
   TempFolder folder;
   const std::string cue = folder.File("pressed.cue");
