@@ -290,7 +290,12 @@ int32_t AddImageRecorder(const char* spec, char* error, int32_t errorSize) {
       if (image->options().spec == options.spec) return fail(S_OK, "");
     }
   }
-  auto recorder = detail::VirtualRecorder::Create(options, &reason);
+  std::shared_ptr<detail::VirtualRecorder> recorder;
+  try {
+    recorder = detail::VirtualRecorder::Create(options, &reason);
+  } catch (const std::bad_alloc&) {
+    return fail(E_OUTOFMEMORY, "not enough memory for the image " + options.cuePath);
+  }
   if (!recorder) return fail(E_FAIL, reason);
   std::lock_guard guard(registry.lock);
   registry.images.push_back(std::move(recorder));

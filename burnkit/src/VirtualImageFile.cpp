@@ -341,6 +341,10 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
     tracks[i].length = end - tracks[i].start;
   }
 
+  if (fileSectors + inserted > kMaxImageSectors) {
+    *error = cuePath + ": the pregaps make the disc longer than a CD";
+    return false;
+  }
   *this = VirtualDisc(kind);
   sectors_.assign(static_cast<size_t>(150 + fileSectors + inserted) * kRawSectorSize, 0);
   std::ifstream bin(binPath, std::ios::binary);

@@ -3,6 +3,8 @@
 // VirtualRecorderWriting.cpp and VirtualRecorderReading.cpp.
 #include "burnkit/src/VirtualRecorder.h"
 
+#include <exception>
+
 #include "burnkit/src/VirtualReplies.h"
 
 namespace tonecast::burnkit::detail {
@@ -52,7 +54,14 @@ std::string VirtualRecorder::SaveError() const {
 
 ScsiReply VirtualRecorder::Execute(const SCSICMD& command) {
   std::lock_guard guard(mutex_);
-  ScsiReply reply = Dispatch(command);
+  ScsiReply reply;
+  try {
+    reply = Dispatch(command);
+  } catch (const std::exception&) {
+    // Out of memory for the disc's sectors: the drive reports an internal failure
+    // rather than letting an exception leave the library.
+    reply = Check(0x04, 0x44, 0x00);
+  }
   if (reply.checkCondition) {
     lastSense_ = reply.sense;
   }

@@ -290,8 +290,15 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
       {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
        "    INDEX 01 00:00:00\n", "do not increase"},
   };
+  std::string longPregaps = "FILE \"d.bin\" BINARY\n";
+  for (int track = 1; track <= 3; ++track) {
+    longPregaps += "  TRACK 0" + std::to_string(track) + " AUDIO\n    PREGAP 60:00:00\n    INDEX 01 00:00:0" +
+                   std::to_string(track) + "\n";
+  }
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longPregaps.c_str(), "longer than a CD"});
   std::ofstream(folder.File("d.bin"), std::ios::binary) << std::string(2352 * 10, 'x');
-  for (const Case& c : cases) {
+  for (const Case& c : all) {
     SCOPED_TRACE(c.cue);
     std::ofstream(folder.File("bad.cue")) << c.cue;
     char error[256] = {};
