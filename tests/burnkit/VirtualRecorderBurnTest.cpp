@@ -241,6 +241,41 @@ TEST(VirtualRecorderBurn, CdTextInTheLeadInIsSavedBesideTheImage) {
   EXPECT_EQ(saved, std::string(packs.begin(), packs.end()));
 }
 
+TEST(VirtualRecorderBurn, FirstTrackTypeFollowsTheWrittenSectorMode) {
+  struct Case {
+    uint8_t blockType;
+    int32_t blockSize;
+    uint8_t subheader[8];
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {8, 2048, {}, kTrackMode1},
+      {12, 2324, {}, kTrackMode2Form2},                        // the drive sets the Form 2 bit
+      {11, 2056, {0, 0, 0x08, 0, 0, 0, 0x08, 0}, kTrackMode2Form1},
+      {13, 2332, {1, 0, 0x08, 0, 2, 0, 0x08, 0}, kTrackMode2Xa},  // copies differ
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.blockType));
+    TempFolder folder;
+    RecorderHandle recorder("image:" + folder.File("mode.cue"));
+    ASSERT_NE(recorder.recorder, nullptr);
+    ASSERT_EQ(SetTao(recorder.recorder, 4, c.blockType), S_OK);
+    ASSERT_EQ(WriteRange(recorder.recorder, 0, 20, c.blockSize,
+                         [&c](int32_t lba, int32_t n) {
+                           std::vector<uint8_t> data = PatternSectors(lba, n, c.blockSize);
+                           if (c.blockSize != 2048 && c.blockSize != 2324) {
+                             for (int32_t i = 0; i < n; ++i) {
+                               std::memcpy(data.data() + static_cast<size_t>(i * c.blockSize), c.subheader, 8);
+                             }
+                           }
+                           return data;
+                         }), S_OK);
+    ASSERT_EQ(recorder->CloseTrack(1), S_OK);
+    ASSERT_EQ(recorder->CloseSession(), S_OK);
+    EXPECT_EQ(recorder->GetFirstTrackType(1), c.expected);
+  }
+}
+
 TEST(VirtualRecorderBurn, AnImageLoadsAsTheDisc) {
   TempFolder folder;
   const std::string cue = folder.File("pressed.cue");
