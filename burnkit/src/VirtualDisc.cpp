@@ -32,7 +32,8 @@ DiscGeometry GeometryOf(MediumKind kind) {
   return {0, 0};
 }
 
-VirtualDisc::VirtualDisc(MediumKind kind) : kind_(kind), geometry_(GeometryOf(kind)) {}
+VirtualDisc::VirtualDisc(MediumKind kind, std::string workFolder)
+    : kind_(kind), geometry_(GeometryOf(kind)), sectors_(std::move(workFolder)) {}
 
 int VirtualDisc::DiscStatus() const {
   if (finalized_ || kind_ == MediumKind::kCdrom) {
@@ -69,30 +70,6 @@ int32_t VirtualDisc::NextSessionStart() const {
   return last.leadOutStart + leadOut + kLeadInSectors;
 }
 
-bool VirtualDisc::HasSector(int32_t lba) const {
-  if (lba < -150) {
-    return false;
-  }
-  const size_t offset = static_cast<size_t>(lba + 150) * kRawSectorSize;
-  return offset + kRawSectorSize <= sectors_.size();
-}
-
-const uint8_t* VirtualDisc::Sector(int32_t lba) const {
-  return HasSector(lba) ? sectors_.data() + static_cast<size_t>(lba + 150) * kRawSectorSize
-                        : nullptr;
-}
-
-void VirtualDisc::StoreSector(int32_t lba, const uint8_t* raw) {
-  if (lba < -150) {
-    return;
-  }
-  const size_t offset = static_cast<size_t>(lba + 150) * kRawSectorSize;
-  if (sectors_.size() < offset + kRawSectorSize) {
-    sectors_.resize(offset + kRawSectorSize, 0);
-  }
-  std::memcpy(sectors_.data() + offset, raw, kRawSectorSize);
-}
-
 void VirtualDisc::CloseSession(int32_t leadOutStart, bool finalize) {
   VirtualSession session;
   session.number = OpenSessionNumber();
@@ -105,7 +82,7 @@ void VirtualDisc::CloseSession(int32_t leadOutStart, bool finalize) {
 void VirtualDisc::Blank() {
   tracks_.clear();
   sessions_.clear();
-  sectors_.clear();
+  sectors_.Clear();
   cdTextPacks_.clear();
   catalog_.clear();
   finalized_ = false;

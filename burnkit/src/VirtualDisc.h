@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "burnkit/src/SectorStore.h"
+
 namespace tonecast::burnkit::detail {
 
 enum class MediumKind { kNone, kCdr74, kCdr80, kCdrw, kCdrom };
@@ -35,7 +37,8 @@ DiscGeometry GeometryOf(MediumKind kind);
 
 class VirtualDisc {
  public:
-  explicit VirtualDisc(MediumKind kind = MediumKind::kNone);
+  // workFolder holds the unnamed work file of the sectors (the image's folder).
+  explicit VirtualDisc(MediumKind kind = MediumKind::kNone, std::string workFolder = {});
 
   MediumKind kind() const { return kind_; }
   bool present() const { return kind_ != MediumKind::kNone; }
@@ -60,10 +63,11 @@ class VirtualDisc {
   // Number of the session being written (the open one, or the next one).
   int OpenSessionNumber() const;
 
-  // Raw sectors from LBA -150.
-  bool HasSector(int32_t lba) const;
-  const uint8_t* Sector(int32_t lba) const;  // null when never written
-  void StoreSector(int32_t lba, const uint8_t* raw2352);
+  // Raw sectors from LBA -150; never written ones read as zeros.
+  void ReadSector(int32_t lba, uint8_t* raw2352) const { sectors_.Read(lba, raw2352); }
+  bool StoreSector(int32_t lba, const uint8_t* raw2352, std::string* error) {
+    return sectors_.Write(lba, raw2352, error);
+  }
 
   void AddTrack(const VirtualTrack& track) { tracks_.push_back(track); }
   // Closes the open session at leadOutStart; finalize decides whether the disc
@@ -89,7 +93,7 @@ class VirtualDisc {
   std::vector<VirtualSession> sessions_;
   bool finalized_ = false;
   std::string catalog_;
-  std::vector<uint8_t> sectors_;     // raw 2352-byte sectors from LBA -150
+  SectorStore sectors_;              // raw 2352-byte sectors from LBA -150
   std::vector<uint8_t> cdTextPacks_; // 18-byte packs
 };
 

@@ -113,21 +113,25 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
   for (const VirtualTrack& track : tracks_) {
     end = std::max(end, track.End());
   }
-  const size_t binBytes = static_cast<size_t>(end) * kRawSectorSize;
-  const size_t firstByte = size_t{150} * kRawSectorSize;
-  std::vector<uint8_t> padded;
-  const uint8_t* binData = nullptr;
-  if (sectors_.size() >= firstByte + binBytes) {
-    binData = sectors_.data() + firstByte;
-  } else {
-    padded.assign(binBytes, 0);
-    if (sectors_.size() > firstByte) {
-      std::memcpy(padded.data(), sectors_.data() + firstByte, sectors_.size() - firstByte);
-    }
-    binData = padded.data();
-  }
   const std::string binPath = BinPathFor(cuePath) + ".bin";
-  if (!WriteFileAtomically(binPath, binData, binBytes, error)) {
+  const bool binWritten = WriteFileAtomicallyWith(
+      binPath,
+      [this, end](int fd, std::string* reason) {
+        constexpr int32_t kChunk = 64;
+        std::vector<uint8_t> chunk(static_cast<size_t>(kChunk) * kRawSectorSize);
+        for (int32_t lba = 0; lba < end; lba += kChunk) {
+          const int32_t count = std::min(kChunk, end - lba);
+          for (int32_t i = 0; i < count; ++i) {
+            sectors_.Read(lba + i, chunk.data() + static_cast<size_t>(i) * kRawSectorSize);
+          }
+          if (!WriteAll(fd, chunk.data(), static_cast<size_t>(count) * kRawSectorSize, reason)) {
+            return false;
+          }
+        }
+        return true;
+      },
+      error);
+  if (!binWritten) {
     return false;
   }
 
@@ -345,8 +349,7 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
     *error = cuePath + ": the pregaps make the disc longer than a CD";
     return false;
   }
-  *this = VirtualDisc(kind);
-  sectors_.assign(static_cast<size_t>(150 + fileSectors + inserted) * kRawSectorSize, 0);
+  VirtualDisc loaded(kind, sectors_.folder());
   std::ifstream bin(binPath, std::ios::binary);
   if (!bin) {
     *error = "cannot open " + binPath;
@@ -357,19 +360,19 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
   int32_t shift = 0;
   for (size_t i = 0; i <= pending.size(); ++i) {
     const int32_t untilFile = i < pending.size() ? pending[i].index1 : static_cast<int32_t>(fileSectors);
-    const int32_t count = untilFile - fileOffset;
-    if (count > 0) {
-      bin.read(reinterpret_cast<char*>(sectors_.data()) +
-                   static_cast<size_t>(150 + fileOffset + shift) * kRawSectorSize,
-               static_cast<std::streamsize>(count) * kRawSectorSize);
-      fileOffset = untilFile;
+    uint8_t raw[kRawSectorSize];
+    for (; fileOffset < untilFile; ++fileOffset) {
+      if (!bin.read(reinterpret_cast<char*>(raw), kRawSectorSize)) {
+        *error = "cannot read " + binPath;
+        return false;
+      }
+      if (!loaded.sectors_.Write(fileOffset + shift, raw, error)) {
+        return false;
+      }
     }
     if (i < pending.size()) shift += pending[i].pregap;
   }
-  if (!bin && !bin.eof()) {
-    *error = "cannot read " + binPath;
-    return false;
-  }
+  *this = std::move(loaded);
   tracks_ = std::move(tracks);
   catalog_ = catalog;
   int lastSession = 0;

@@ -15,6 +15,12 @@ constexpr uint32_t kBufferBytes = 2 * 1024 * 1024;
 constexpr uint32_t kDriveWriteSpeeds[] = {4234, 2822, 1411, 706};  // 24x 16x 8x 4x
 constexpr uint32_t kRewritableWriteSpeeds[] = {1764, 706};         // 10x 4x
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 uint8_t BlockTypeValid(int type) {
   return type == 0 || (type >= 8 && type <= 13);
 }
@@ -33,7 +39,7 @@ std::shared_ptr<VirtualRecorder> VirtualRecorder::Create(const VirtualOptions& o
 }
 
 VirtualRecorder::VirtualRecorder(const VirtualOptions& options)
-    : options_(options), disc_(options.medium) {
+    : options_(options), disc_(options.medium, FolderOf(options.cuePath)) {
   mediaEventPending_ = disc_.present();
   // Mode page 05h defaults: track-at-once, data track, Mode 1, 2-second pause.
   writeParameters_[0] = 0x05;

@@ -314,10 +314,8 @@ ScsiReply VirtualRecorder::ReadCd(const SCSICMD& command) {
     if ((expected == 1 && track->dataMode != 0) || (expected >= 2 && track->dataMode == 0)) {
       return Check(kIllegalRequest, 0x64, 0x00);  // illegal mode for this track
     }
-    uint8_t raw[kRawSectorSize] = {};
-    if (const uint8_t* stored = disc_.Sector(address)) {
-      std::memcpy(raw, stored, kRawSectorSize);
-    }
+    uint8_t raw[kRawSectorSize];
+    disc_.ReadSector(address, raw);
     if (fields == 0xF8 || (fields == 0x10 && track->dataMode == 0)) {
       data.insert(data.end(), raw, raw + kRawSectorSize);
     } else if (fields == 0x10) {

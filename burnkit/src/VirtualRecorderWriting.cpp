@@ -268,7 +268,7 @@ ScsiReply VirtualRecorder::WriteSao(const SCSICMD& command, int32_t lba, int32_t
   uint8_t raw[kRawSectorSize];
   for (const auto& [address, form] : plan) {
     EncodeFromForm(form, address, in, raw);
-    if (!TestWrite()) disc_.StoreSector(address, raw);
+    if (!TestWrite() && !disc_.StoreSector(address, raw, &saveError_)) return WriteError();
     in += HostBytesForDataForm(form);
   }
   saoNext_ += blocks;
@@ -298,7 +298,7 @@ ScsiReply VirtualRecorder::WriteTao(const SCSICMD& command, int32_t lba, int32_t
   uint8_t raw[kRawSectorSize];
   for (int32_t i = 0; i < blocks; ++i) {
     EncodeFromBlockType(type, lba + i, command.buffer + static_cast<size_t>(i) * size, raw);
-    if (!TestWrite()) disc_.StoreSector(lba + i, raw);
+    if (!TestWrite() && !disc_.StoreSector(lba + i, raw, &saveError_)) return WriteError();
   }
   taoTrack_.length += blocks;
   return Good();
