@@ -151,6 +151,8 @@ class Enumerator final : public ICdEnumerator {
       CBurnerScsi probe;
       if (probe.Init(entry.letter, 0, 0, 0) != S_OK) continue;
       uint8_t inquiry[100];
+      int32_t tenSeconds = 20;  // half-seconds: a drive gets 10 s to answer the scan
+      probe.SetGetTimeOuts(tenSeconds, 1);
       if (probe.Inquiry(inquiry, sizeof inquiry) == S_OK) drives_.push_back(entry.letter);
     }
     return drives_.empty() ? E_FAIL : S_OK;
