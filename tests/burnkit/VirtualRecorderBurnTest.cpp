@@ -276,6 +276,29 @@ TEST(VirtualRecorderBurn, FirstTrackTypeFollowsTheWrittenSectorMode) {
   }
 }
 
+TEST(VirtualRecorderBurn, TestWriteLeavesTheDiscBlankAndNoImage) {
+  TempFolder folder;
+  RecorderHandle recorder("image:" + folder.File("dry.cue"));
+  ASSERT_NE(recorder.recorder, nullptr);
+  const uint8_t writeType = 2;
+  const uint8_t zero = 0;
+  ASSERT_EQ(recorder->SetWriteParams(1, &writeType, 0, &zero, &zero, &zero, nullptr, 1), S_OK);
+  std::vector<uint8_t> sheet = BuildCueSheet({kTwoAudioTracks[0]});
+  ASSERT_EQ(recorder.scsi()->SendCUESheet(sheet.data(), static_cast<int32_t>(sheet.size())), S_OK);
+  std::vector<uint8_t> leadIn(2352, 0);
+  EXPECT_EQ(recorder->Write(leadIn.data(), 2352, -11635, 1, 0), E_FAIL);  // no CD-TEXT in this cue
+  recorder.ExpectSense(5, 0x21, 0x02);
+  ASSERT_EQ(WriteRange(recorder.recorder, -150, 300, 2352,
+                       [](int32_t lba, int32_t n) { return PatternSectors(lba, n); }), S_OK);
+  ASSERT_EQ(recorder->SyncCache(), S_OK);
+  int32_t status = -1;
+  int32_t capacity = 0;
+  ASSERT_EQ(recorder->GetDiscState(&status, &capacity), S_OK);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("dry.cue")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("dry.bin")));
+}
+
 TEST(VirtualRecorderBurn, AnImageLoadsAsTheDisc) {
   TempFolder folder;
   const std::string cue = folder.File("pressed.cue");
