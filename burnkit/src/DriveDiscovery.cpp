@@ -243,6 +243,22 @@ int32_t GetCdRecorder(char* letters, int32_t max) {
   return walked < 0 ? -1 : found;
 }
 
+char LetterForDevice(const char* deviceOrSpec) {
+  if (deviceOrSpec == nullptr) return 0;
+  detail::DriveRegistry& registry = detail::Registry();
+  bool scanned = false;
+  {
+    std::lock_guard guard(registry.lock);
+    scanned = registry.scanned;
+  }
+  if (!scanned) detail::ScanDrives();
+  std::lock_guard guard(registry.lock);
+  for (const detail::DriveEntry& entry : registry.table) {
+    if (entry.devicePath == deviceOrSpec || entry.imageSpec == deviceOrSpec) return entry.letter;
+  }
+  return 0;
+}
+
 int32_t IsDeviceChange(uint32_t event, const DeviceBroadcast* header, char letter) {
   if (header == nullptr || header->deviceType != kDeviceTypeVolume ||
       (header->flags & kVolumeFlagMedia) == 0 || letter < 'A' || letter > 'Z' ||

@@ -90,6 +90,9 @@ TEST_F(Discovery, ImageRecordersFollowEachOtherInLetterOrder) {
   EXPECT_STREQ(writers, "DE");  // at most max letters, then the NUL
   EXPECT_EQ(GetCdRecorder(writers, 26), 3);  // a writer without a disc is still a writer
   EXPECT_STREQ(writers, "DEF");
+  const std::string second = "image:" + folder_.File("b.cue") + "?cdrw";
+  EXPECT_EQ(LetterForDevice(second.c_str()), 'E');
+  EXPECT_EQ(LetterForDevice("/dev/sr9"), 0);
 }
 
 TEST(DeviceChange, OnlyMediaVolumeBroadcastsForTheLetterCount) {
