@@ -74,6 +74,9 @@ void ConverterProcess::ShowLogLineLocked(const std::string& line) {
 void ConverterProcess::OnStart(const std::string&) {
   stdout_lines_.Reset();
   stderr_lines_.Reset();
+  // Each run is judged on its own output: a restarted job must not be taken for a
+  // flood because of what an earlier run wrote.
+  stderr_block_count_ = 0;
   std::lock_guard lock(sinks_lock_);
   error_lines_.clear();
   if (log_sink_ != nullptr) log_sink_->ClearLog();

@@ -45,6 +45,9 @@ struct ExitCase {
   int exit_code;
 };
 
+// Test names carry the case; the printed parameter need not repeat its bytes.
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
 class ExitCodes : public ProcessRunnerTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitCodes, OnExitGetsTheChildsResultOnce) {
