@@ -25,6 +25,7 @@ std::optional<double> ProgressSecondsFromLine(std::string_view line) {
   if (!number.empty() && (number.front() == '+' || number.front() == '-')) {
     negative = number.front() == '-';
     number.remove_prefix(1);
+    if (!number.empty() && (number.front() == '+' || number.front() == '-')) return 0.0;
   }
   double seconds = 0.0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), seconds);

@@ -27,7 +27,8 @@ TEST(ProgressSecondsFromLine, ReadsTheNumberAfterThePrefixAsAtofWould) {
       {"|Time>>>   +3", 3.0},    {"|Time>>> 7.25 s", 7.25},      {"|Time>>> abc", 0.0},
       {"|Time>>> -1.5", -1.5},   {"|Time>>> 1e2", 100.0},        {"|Time>>> nan", 0.0},
       {"|Time>>> inf", 0.0},     {" |Time>>> 1", std::nullopt},  {"|time>>> 1", std::nullopt},
-      {"|Time>>> 1e999", 0.0},   {"", std::nullopt},
+      {"|Time>>> 1e999", 0.0},   {"|Time>>> --1", 0.0},          {"|Time>>> .5", 0.5},
+      {"", std::nullopt},
   };
   for (const ProgressCase& c : cases) {
     EXPECT_EQ(ProgressSecondsFromLine(c.line), c.seconds) << c.line;
