@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -23,7 +25,6 @@ class ZipHandle {
   }
   zip_t* zip = nullptr;
   zip_source_t* source = nullptr;  // writable only; owned by `zip`
-  std::string file_bytes;          // backs `source`; must outlive it
   // Lower-case "/" name -> entry index; the first of equal names wins.
   std::unordered_map<std::string, zip_uint64_t> index;
   std::vector<PackageMember> members;  // archive order, unsafe names left out
@@ -71,12 +72,19 @@ std::unique_ptr<ZipHandle> OpenZip(const std::string& file, bool writable) {
   } else {
     std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxWritablePackageBytes);
     if (!bytes) return nullptr;
-    handle->file_bytes = std::move(*bytes);
+    // libzip (1.7) frees the buffer of a written-to source with free() whatever
+    // freep says, so the buffer is a malloc'd copy that libzip owns.
+    void* data = std::malloc(bytes->empty() ? 1 : bytes->size());
+    if (data == nullptr) return nullptr;
+    std::memcpy(data, bytes->data(), bytes->size());
     zip_error_t error;
     zip_error_init(&error);
-    handle->source = zip_source_buffer_create(handle->file_bytes.data(), handle->file_bytes.size(), 0, &error);
+    handle->source = zip_source_buffer_create(data, bytes->size(), 1, &error);
     zip_error_fini(&error);
-    if (handle->source == nullptr) return nullptr;
+    if (handle->source == nullptr) {
+      std::free(data);
+      return nullptr;
+    }
     zip_error_init(&error);
     handle->zip = zip_open_from_source(handle->source, 0, &error);
     zip_error_fini(&error);
