@@ -24,7 +24,7 @@ class ZipHandle {
     if (zip != nullptr) zip_discard(zip);  // frees `source` too
   }
   zip_t* zip = nullptr;
-  zip_source_t* source = nullptr;  // writable only; owned by `zip`
+  zip_source_t* source = nullptr;  // writable only; owned by `zip`, owns its buffer
   // Lower-case "/" name -> entry index; the first of equal names wins.
   std::unordered_map<std::string, zip_uint64_t> index;
   std::vector<PackageMember> members;  // archive order, unsafe names left out
@@ -72,17 +72,17 @@ std::unique_ptr<ZipHandle> OpenZip(const std::string& file, bool writable) {
   } else {
     std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxWritablePackageBytes);
     if (!bytes) return nullptr;
-    // libzip (1.7) frees the buffer of a written-to source with free() whatever
-    // freep says, so the buffer is a malloc'd copy that libzip owns.
-    void* data = std::malloc(bytes->empty() ? 1 : bytes->size());
-    if (data == nullptr) return nullptr;
-    std::memcpy(data, bytes->data(), bytes->size());
+    // libzip must own the buffer: when it writes the new archive it may take over
+    // and free the old buffer, whatever it was told at creation.
+    void* copy = bytes->empty() ? nullptr : std::malloc(bytes->size());
+    if (!bytes->empty() && copy == nullptr) return nullptr;
+    if (copy != nullptr) std::memcpy(copy, bytes->data(), bytes->size());
     zip_error_t error;
     zip_error_init(&error);
-    handle->source = zip_source_buffer_create(data, bytes->size(), 1, &error);
+    handle->source = zip_source_buffer_create(copy, bytes->size(), 1, &error);
     zip_error_fini(&error);
     if (handle->source == nullptr) {
-      std::free(data);
+      std::free(copy);
       return nullptr;
     }
     zip_error_init(&error);
