@@ -65,7 +65,6 @@ ProfileList::ProfileList(SettingsStore& settings, std::filesystem::path program_
     : settings_(settings), program_folder_(std::move(program_folder)), observer_(observer) {}
 
 ProfileList::~ProfileList() {
-  start_gate_.count_down(0);  // a list destroyed before StartLoading has nothing to open
   if (system_loader_.joinable()) system_loader_.join();
   if (user_loader_.joinable()) user_loader_.join();
 }
@@ -73,6 +72,8 @@ ProfileList::~ProfileList() {
 std::string ProfileList::UserFolder() const { return (program_folder_ / "profile" / "user").string(); }
 
 void ProfileList::StartLoading() {
+  if (started_) return;
+  started_ = true;
   const std::string default_path = (program_folder_ / "profile" / "mp3.pf").string();
   std::string converter_path = settings_.ReadString("last_profile_path", default_path);
   if (converter_path.empty()) {

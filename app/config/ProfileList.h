@@ -70,7 +70,8 @@ class ProfileList {
   ProfileList(const ProfileList&) = delete;
   ProfileList& operator=(const ProfileList&) = delete;
 
-  // Writes the default `last_profile_path` when empty and starts both loaders.
+  // Writes the default `last_profile_path` when empty and starts both loaders
+  // (once; later calls do nothing).
   void StartLoading();
   // Blocks until both loaders are done.
   void WaitUntilLoaded();
@@ -117,6 +118,7 @@ class ProfileList {
   std::filesystem::path program_folder_;
   ProfileListObserver* observer_;
   std::string last_used_path_;  // set before the loaders start, then only read
+  bool started_ = false;        // owner thread only
 
   mutable std::mutex list_lock_;  // guards entries_ and selected_
   std::vector<Entry> entries_;

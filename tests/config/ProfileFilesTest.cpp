@@ -219,6 +219,27 @@ TEST_F(ProfileFilesTest, RenameAndDeleteWorkOnUserProfilesOnly) {
   EXPECT_EQ(LoadedList()->Count(), 2u);
 }
 
+TEST_F(ProfileFilesTest, SaveKeepsEditedValuesOfUserProfilesOnly) {
+  auto list = LoadedList();
+  ScriptedPrompt prompt;
+  ASSERT_EQ(list->SaveAs(0, "Mine", *list->At(0), prompt), ProfileCommandResult::kDone);
+  const std::size_t mine = list->Count() - 1;
+  FileProfile* profile = list->At(mine);
+  profile->SetValue("ab", "320");
+  profile->SetValue("genre", "Jazz");
+  EXPECT_EQ(list->Save(0, *list->At(0), prompt), ProfileCommandResult::kRefused);
+  EXPECT_EQ(list->Save(mine, *profile, prompt), ProfileCommandResult::kDone);
+  EXPECT_TRUE(prompt.messages.empty());
+
+  auto reloaded = LoadedList();
+  const auto index = reloaded->IndexOfPath(p_ + "/profile/user/Mine.pf");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(reloaded->At(*index)->GetValue("ab"), "320");
+  EXPECT_EQ(reloaded->At(*index)->GetValue("genre"), "Jazz");
+  std::vector<std::string> genres;
+  EXPECT_EQ(reloaded->At(*index)->GetPresets("genre", genres), 126u);
+}
+
 TEST_F(ProfileFilesTest, MenuItemsFollowTheKindOfProfile) {
   FileProfile system_profile;
   ASSERT_TRUE(system_profile.Load(p_ + "/profile/mp3.pf"));
