@@ -228,6 +228,10 @@ struct PackageAccess {
 
   // Removes a member and commits; closes the package whatever happens.
   static bool RemoveLocked(const std::string& file, const std::string& member) {
+    // As for a save: under the file lock, from the package as it is on disk now.
+    platform::FileLock file_lock(file + ".lock");
+    if (!file_lock.Held()) return false;
+    CloseLocked(file);
     std::shared_ptr<PackageArchive> archive = OpenLocked(file);
     if (archive == nullptr || !archive->writable_ || archive->zip_ == nullptr) return false;
     ZipHandle& zip = *archive->zip_;

@@ -104,6 +104,9 @@ TEST_F(ProfileFilesTest, CloneIsIndependentAndSurvivesALostFile) {
   clone->SetValue("title", "Song");
   EXPECT_EQ(profile.GetValue("title"), "");
   ASSERT_TRUE(RemoveMember(p_ + "/profile/user/Mine.pf"));
+  EXPECT_FALSE(RemoveMember(p_ + "/profile/user/Mine.pf"));  // gone already
+  EXPECT_FALSE(RemoveMember(p_ + "/profile/mp3.pf"));        // data.pkg is never written
+  EXPECT_TRUE(Exists(p_ + "/profile/mp3.pf"));
   auto orphan = profile.Clone();
   ASSERT_NE(orphan, nullptr);
   EXPECT_EQ(orphan->GetValue("ab"), "192");
