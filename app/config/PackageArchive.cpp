@@ -225,6 +225,21 @@ struct PackageAccess {
     CloseLocked(file);
     return ok;
   }
+
+  // Removes a member and commits; closes the package whatever happens.
+  static bool RemoveLocked(const std::string& file, const std::string& member) {
+    // As for a save: under the file lock, from the package as it is on disk now.
+    platform::FileLock file_lock(file + ".lock");
+    if (!file_lock.Held()) return false;
+    CloseLocked(file);
+    std::shared_ptr<PackageArchive> archive = OpenLocked(file);
+    if (archive == nullptr || !archive->writable_ || archive->zip_ == nullptr) return false;
+    ZipHandle& zip = *archive->zip_;
+    const std::optional<zip_uint64_t> entry = Locate(zip, member);
+    const bool ok = entry && zip_delete(zip.zip, *entry) == 0 && Commit(zip, file);
+    CloseLocked(file);
+    return ok;
+  }
 };
 
 PackageArchive::PackageArchive(std::string file, bool writable, std::unique_ptr<ZipHandle> zip)
@@ -329,6 +344,15 @@ bool WriteMember(std::string_view path, std::string_view content) {
   }
   std::lock_guard lock(g_package_lock);
   return PackageAccess::PutLocked(package, member, content);
+}
+
+bool RemoveMember(std::string_view path) {
+  const std::string mapped = MapPath(path);
+  const std::string package = PackageOf(mapped);
+  const std::string member = MemberOf(mapped);
+  if (package.empty() || !IsSafeMemberName(member) || !IsWritablePackage(package)) return false;
+  std::lock_guard lock(g_package_lock);
+  return PackageAccess::RemoveLocked(package, member);
 }
 
 void ClosePackage(std::string_view path) {
