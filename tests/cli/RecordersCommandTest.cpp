@@ -1,15 +1,13 @@
 // wavecast recorders, run as the built program: image recorders are listed with
 // letter, name, write speeds and disc state; a malformed spec is refused.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/RunWavecast.h"
 
 namespace {
 
@@ -19,34 +17,8 @@ struct Outcome {
 };
 
 Outcome RunWavecast(const std::vector<std::string>& arguments) {
-  const std::string program = std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast";
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  int pipeFds[2];
-  Outcome outcome;
-  if (::pipe(pipeFds) != 0) return outcome;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) outcome.output.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ::close(pipeFds[0]);
-  return outcome;
+  const tonecast::testing::ProgramRun run = tonecast::testing::RunWavecast(arguments);
+  return {run.exit_code, run.Output()};
 }
 
 class RecordersCommand : public ::testing::Test {
