@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 #include <variant>
 
 #include "xcoder/AtomicOutput.h"
@@ -12,6 +11,7 @@
 #include "xcoder/OutputFormats.h"
 #include "xcoder/Protocol.h"
 #include "xcoder/SampleConverter.h"
+#include "xcoder/SourceChecks.h"
 
 namespace tonecast::xcoder {
 namespace {
@@ -22,23 +22,6 @@ constexpr int64_t kCdFramesPerSecond = 75;
 int Fail(const std::string& message) {
   ReportError(message);
   return kExitFailure;
-}
-
-bool CheckSourceFile(const std::string& path, std::string& error) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    error = "the source cannot be opened: " + path + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    error = "the source is a folder, not a media file: " + path;
-    return false;
-  }
-  if (S_ISREG(status.st_mode) && status.st_size == 0) {
-    error = "the source file is empty: " + path;
-    return false;
-  }
-  return true;
 }
 
 // The sample range to decode, from -ss/-t and the cue track, in source samples.
@@ -95,7 +78,8 @@ int RunConversion(const ConversionRequest& request) {
   std::string error;
   auto selection = SelectSource(request.source, error);
   if (!selection) return Fail(error);
-  if (!CheckSourceFile(selection->media_path, error)) return Fail(error);
+  if (!CheckSourceFile(selection->media_path, error) || !CheckWavNotTruncated(selection->media_path, error))
+    return Fail(error);
 
   struct stat output_status {};
   if (!request.overwrite && stat(request.output.c_str(), &output_status) == 0)
