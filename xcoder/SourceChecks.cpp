@@ -42,6 +42,9 @@ bool CheckSourceFile(const std::string& path, std::string& error) {
 }
 
 bool CheckWavNotTruncated(const std::string& path, std::string& error) {
+  // Only a regular file has a size to hold the header to; a pipe is read once.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
   std::ifstream file(path, std::ios::binary);
   unsigned char riff[12];
   if (!file.read(reinterpret_cast<char*>(riff), sizeof riff)) return true;

@@ -120,6 +120,26 @@ std::string ProbeTag(const std::string& path, const std::string& key) {
   return value;
 }
 
+std::map<std::string, std::string> ProbeSummary(const std::string& path) {
+  const auto result = RunProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "stream=codec_name,sample_rate,channels:stream_tags:format=format_name,duration:"
+                                  "format_tags",
+                                  "-of", "default=noprint_wrappers=1", path});
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < result.out.size()) {
+    size_t end = result.out.find('\n', start);
+    if (end == std::string::npos) end = result.out.size();
+    const std::string line = result.out.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    // The stream's duration comes first; the format's, printed later, wins.
+    fields[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return fields;
+}
+
 std::vector<int16_t> DecodeS16(const std::string& path) {
   const auto result = RunProcess({"ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-"});
   if (result.exit_code != 0) throw std::runtime_error("ffmpeg could not decode " + path + ": " + result.err);

@@ -2,6 +2,7 @@
 // Running the built converter and the outside referees (ffmpeg, ffprobe) from
 // the tests, each from an argument list.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ void MakeTone(const std::string& path, double seconds, int sample_rate, int chan
 std::string ProbeValue(const std::string& path, const std::string& entry);
 // A tag from the container or, where the format keeps tags on the stream (Ogg), the stream.
 std::string ProbeTag(const std::string& path, const std::string& key);
+
+// Stream and format fields and tags of the first audio stream in one ffprobe
+// run: "codec_name", "sample_rate", "channels", "format_name", "duration"
+// (the format's), and "TAG:<key>" for container and stream tags alike.
+std::map<std::string, std::string> ProbeSummary(const std::string& path);
 
 // Decoded samples as signed 16-bit interleaved (through ffmpeg).
 std::vector<int16_t> DecodeS16(const std::string& path);
