@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
+#include "app/cdaudio/CueTrack.h"
 
 namespace tonecast::xcoder {
 namespace {
@@ -12,26 +12,34 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
-// "SHEET.cue|N": the part before the last '|' ends in ".cue" (any case) and
-// N is a track number.
-bool LooksLikeCueTrack(const std::string& name) {
-  const size_t bar = name.find_last_of('|');
-  if (bar == std::string::npos || bar < 4 || bar + 1 >= name.size()) return false;
-  std::string extension = name.substr(bar - 4, 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".cue") return false;
-  for (size_t i = bar + 1; i < name.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<SourceSelection> SelectSource(const std::string& source_name, std::string& error) {
   // A file that exists under the whole name is that file, even with a '|' in it.
-  if (Exists(source_name) || !LooksLikeCueTrack(source_name)) return SourceSelection{source_name, {}, {}};
-  error = "cue sheet track sources are not supported by this build: " + source_name;
-  return std::nullopt;
+  if (Exists(source_name)) return SourceSelection{source_name, {}, {}};
+  const auto split = cdaudio::SplitCueTrackSource(source_name);
+  if (!split) return SourceSelection{source_name, {}, {}};
+
+  // The same helper as the conversion list's, so "|N" is the same track on both sides.
+  cdaudio::CueTrackInfo track;
+  switch (cdaudio::ResolveCueTrack(source_name, track)) {
+    case cdaudio::CueTrackStatus::kOk:
+      break;
+    case cdaudio::CueTrackStatus::kNotACueSource:
+      return SourceSelection{source_name, {}, {}};
+    case cdaudio::CueTrackStatus::kSheetUnreadable:
+      error = "cannot read the cue sheet " + split->sheet_path;
+      return std::nullopt;
+    case cdaudio::CueTrackStatus::kNoSuchTrack:
+      error = "the cue sheet " + split->sheet_path + " has no track " + std::to_string(split->position);
+      return std::nullopt;
+    case cdaudio::CueTrackStatus::kAudioFileMissing:
+      error = "the audio file named by the cue sheet " + split->sheet_path + " is missing";
+      return std::nullopt;
+  }
+  SourceSelection selection{track.audio_file.string(), track.start_frames, std::nullopt};
+  if (track.end_frames > 0) selection.end_cd_frames = track.end_frames;
+  return selection;
 }
 
 }  // namespace tonecast::xcoder
