@@ -112,6 +112,9 @@ void InstallTerminationCleanup() {
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file size limit a write fails with EFBIG, which the write paths
+  // report and clean up after; the default action would kill us mid-file.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace tonecast::xcoder

@@ -32,7 +32,8 @@ class AtomicOutput {
 };
 
 // SIGINT, SIGTERM and SIGHUP remove the current temporary file before the
-// process ends; a closed progress pipe (SIGPIPE) does not end the conversion.
+// process ends; a closed progress pipe (SIGPIPE) and a file size limit
+// (SIGXFSZ) do not end the conversion: they become errors where they happen.
 void InstallTerminationCleanup();
 
 }  // namespace tonecast::xcoder

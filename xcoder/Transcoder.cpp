@@ -101,9 +101,10 @@ int RunConversion(const ConversionRequest& request) {
   SampleConverter converter;
   if (!converter.Open(source_format, sink->audio_format(), request.volume, error)) return Fail(error);
 
-  ReportStatus("Source: " + request.source + " (" + source.codec_name() + " " + std::to_string(source.sample_rate()) +
-               " Hz " + std::to_string(source.channel_layout().nb_channels) + " ch)");
-  ReportStatus("Output: " + request.output + " (" + sink->Describe() + ")");
+  // No file names on standard output: the ripper fails a track whose output
+  // carries the word "Error" anywhere, and a title may well hold it.
+  ReportStatus("Converting " + source.codec_name() + " " + std::to_string(source.sample_rate()) + " Hz " +
+               std::to_string(source.channel_layout().nb_channels) + " ch to " + sink->Describe());
 
   ProgressReporter progress;
   const double output_rate = sink->audio_format().sample_rate;

@@ -201,7 +201,9 @@ TEST_F(XcoderConversion, StartAndDurationCutSampleExactly) {
 }
 
 TEST_F(XcoderConversion, ProtocolLinesOnBothStreams) {
-  const std::string output = outputs_.Path("p.mp3");
+  // "Error" in a file name must not reach standard output: the ripper would
+  // take the track for failed.
+  const std::string output = outputs_.Path("Trial and Error.mp3");
   const auto run = RunXcoder(Source("stereo44.wav"), {"-s", "cif", "-vcodec", "mpeg4", "-ab", "128"}, output);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::istringstream out(run.out);

@@ -109,6 +109,22 @@ TEST(XcoderFailures, ReplacesAnExistingOutputOnlyWhenComplete) {
   EXPECT_EQ(ProbeValue(output, "stream=codec_name"), "flac");
 }
 
+// A disk that fills up mid-way, as a file size limit: every output writer
+// must notice the failed write, report it and leave no file behind.
+TEST(XcoderFailures, FullDiskMidwayFailsCleanly) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("in.wav"), 2.0, 44100, 2);
+  for (const std::string name : {"out.wav", "out.flac", "out.mp3"}) {
+    SCOPED_TRACE(name);
+    const auto run = RunProcess({"prlimit", "--fsize=4000", XcoderPath(), "-qmor", "-y", "-i",
+                                 folder.Path("in.wav"), folder.Path(name)});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find("|Error>>> "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
+}
+
 // A conversion that is ended from outside while it writes: the source is a
 // pipe we feed, so the converter is surely mid-way when the signal comes.
 void KillMidway(int signal_number, bool expect_temporary_removed) {
