@@ -72,9 +72,9 @@ bool AudioSource::Open(const std::string& path, int audio_track, int threads, st
   return true;
 }
 
-void AudioSource::SetWindow(int64_t start_samples, int64_t length_samples) {
+void AudioSource::SetWindow(int64_t start_samples, std::optional<int64_t> length_samples) {
   window_start_ = std::max<int64_t>(0, start_samples);
-  window_length_ = std::max<int64_t>(0, length_samples);
+  window_length_ = length_samples ? std::optional<int64_t>(std::max<int64_t>(0, *length_samples)) : std::nullopt;
   if (window_start_ > 0 && SeekToWindow()) position_known_ = false;
 }
 
@@ -94,7 +94,7 @@ std::optional<int64_t> AudioSource::stated_length_samples() const {
   if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
     return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, decoder_->sample_rate});
   if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-    return av_rescale_q(input_->duration, AV_TIME_BASE_Q, AVRational{1, decoder_->sample_rate});
+    return av_rescale_q(input_->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, decoder_->sample_rate});
   return std::nullopt;
 }
 
@@ -161,7 +161,7 @@ bool AudioSource::ReceiveFrame(std::string& error, bool& got) {
 }
 
 AudioSource::Step AudioSource::Next(const uint8_t* const*& planes, int& frames, std::string& error) {
-  const int64_t window_end = window_length_ > 0 ? window_start_ + window_length_ : INT64_MAX;
+  const int64_t window_end = window_length_ ? window_start_ + *window_length_ : INT64_MAX;
   while (!decoder_drained_) {
     bool got = false;
     if (!ReceiveFrame(error, got)) return Step::Failed;
