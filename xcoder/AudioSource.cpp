@@ -1,6 +1,8 @@
 #include "xcoder/AudioSource.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "xcoder/Protocol.h"
 
@@ -80,8 +82,17 @@ void AudioSource::SetWindow(int64_t start_samples, std::optional<int64_t> length
 
 bool AudioSource::SeekToWindow() {
   // Seek to a point at or before the window and let the timestamps of the
-  // decoded frames tell where we are; the rest is cut sample by sample.
+  // decoded frames tell where we are; the rest is cut sample by sample. Only
+  // containers whose timestamps after a seek are exact qualify: MP3 and ADTS
+  // seek by estimate, which would move a cue track's borders, so those are
+  // decoded from the start instead.
   if (!input_->pb || !(input_->pb->seekable & AVIO_SEEKABLE_NORMAL)) return false;
+  static constexpr std::string_view kExactSeekFormats[] = {
+      "wav", "w64", "aiff", "au", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "ape", "wv"};
+  const std::string_view format_name = input_->iformat->name;
+  if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), format_name) ==
+      std::end(kExactSeekFormats))
+    return false;
   int64_t target = av_rescale_q(window_start_, AVRational{1, decoder_->sample_rate}, stream_->time_base);
   if (stream_->start_time != AV_NOPTS_VALUE) target += stream_->start_time;
   if (av_seek_frame(input_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
