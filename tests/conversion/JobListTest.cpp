@@ -309,10 +309,10 @@ TEST_F(JobListTest, SchedulerTryLockSkipsWhileTheListIsBusy) {
     list.RemoveSelected();
     (void)list.Row(0);
   }
+  EXPECT_TRUE(testing::Eventually([&] { return list.Row(0).status.text == "Waiting"; }));
   stop = true;
   scheduler.join();
   EXPECT_EQ(list.RowCount(), 1);
-  EXPECT_EQ(list.Row(0).status.text, "Waiting");
 }
 
 }  // namespace
