@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <system_error>
 
 #include "app/cdaudio/CueSheet.h"
@@ -109,7 +110,10 @@ int JobList::AddFile(const std::string& path, int position) {
 
 int JobList::AddCueSheet(const std::string& path) {
   std::unique_ptr<cdaudio::CueSheet> sheet;
-  if (cdaudio::ParseCueSheet(path, sheet, cdaudio::CueMessages::Discard()) != 0) {
+  // A sheet that cannot be parsed shows no message in the window; its parse errors
+  // still reach standard error, its remarks go nowhere.
+  const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
+  if (cdaudio::ParseCueSheet(path, sheet, messages) != 0) {
     cdaudio::FreeCueSheet(sheet);
     return -1;
   }
