@@ -222,6 +222,27 @@ void JobList::SetSelected(int row, bool selected) {
   rows_[static_cast<std::size_t>(row)].selected = selected;
 }
 
+double JobList::ShowSelectedJob(int row, LogSink* log, StatusSink* status) {
+  std::lock_guard lock(rows_lock_);
+  for (RowData& data : rows_) {
+    if (data.job->converter == nullptr) continue;
+    data.job->converter->AttachLogSink(nullptr);
+    data.job->converter->AttachStatusSink(nullptr);
+  }
+  if (status != nullptr) status->ShowStatus({});
+  if (log != nullptr) log->ClearLog();
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return 0;
+  Job& job = *rows_[static_cast<std::size_t>(row)].job;
+  const JobStatus job_status = job.status;
+  if (job.converter != nullptr && job_status != JobStatus::kIdle &&
+      job_status != JobStatus::kWaiting && job_status != JobStatus::kUnknownFile) {
+    job.converter->AttachStatusSink(status);
+    job.converter->AttachLogSink(log);
+    job.converter->ReplayLog();
+  }
+  return job.media.DurationSeconds();
+}
+
 void JobList::RefreshStatus(int row) {
   if (row < 0 || row >= RowCount()) return;
   NotifyCells(row, JobColumn::kStatus);
