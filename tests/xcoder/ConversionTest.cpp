@@ -258,6 +258,17 @@ TEST_F(XcoderConversion, TrackPicksAnAudioStreamByItsPlaceAmongTheAudioStreams) 
   }
 }
 
+TEST_F(XcoderConversion, VideoWhoseAudioEndsFirstIsNotTakenForTruncated) {
+  const std::string source = outputs_.Path("short audio.mkv");
+  const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=10",
+                                "-i", Source("mono48.wav"), "-c:v", "mpeg4", "-c:a", "flac", source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string output = outputs_.Path("short audio.m4a");
+  const auto run = RunXcoder(source, {"-vn"}, output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NEAR(std::strtod(ProbeSummary(output)["duration"].c_str(), nullptr), 1.0, 0.05);
+}
+
 TEST_F(XcoderConversion, OddFileNamesStayPlainFiles) {
   // Colons would otherwise read as a protocol, a leading dash as an option.
   const std::string odd_source = outputs_.Path("-in: \"odd\" |1.wav");
