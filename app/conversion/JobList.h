@@ -156,6 +156,7 @@ class JobList {
   void ShowStatus(std::string text);
 
   const TextLookup texts_;
+  // Set and used on the owner's thread only.
   StatusSink* status_sink_ = nullptr;
   std::function<void()> message_pump_;
   JobListObserver* observer_ = nullptr;
