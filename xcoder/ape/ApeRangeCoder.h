@@ -1,0 +1,42 @@
+#pragma once
+// The entropy stage of a Monkey's Audio frame: a carry-propagating range coder
+// (31-bit low, byte output) and the adaptive value coder of file version 3990
+// built on it.
+#include <cstdint>
+#include <vector>
+
+namespace tonecast::xcoder::ape {
+
+class RangeEncoder {
+ public:
+  // Starts a new frame's bit stream, appending bytes to `out`. The first byte
+  // written is a placeholder that decoders skip.
+  void Start(std::vector<std::uint8_t>* out);
+  // Codes the interval [start, start + width) of a total of 1 << shift.
+  void EncodeShift(std::uint32_t width, std::uint32_t start, int shift);
+  // Codes the interval [start, start + width) of `total` (total < 1 << 16 + 1).
+  void EncodeFreq(std::uint32_t width, std::uint32_t start, std::uint32_t total);
+  // Writes enough bytes that a decoder can resolve every coded symbol.
+  void Finish();
+
+ private:
+  void Normalize();
+  void Put(std::uint8_t byte) { out_->push_back(byte); }
+
+  std::vector<std::uint8_t>* out_ = nullptr;
+  std::uint32_t low_ = 0;
+  std::uint32_t range_ = 0;
+  std::uint32_t buffer_ = 0;
+  std::uint32_t pending_ = 0;  // 0xFF bytes held back until a carry is settled
+};
+
+// Adaptive parameters of one channel's residual stream; reset every frame.
+struct ValueModel {
+  std::uint32_t k = 10;
+  std::uint32_t ksum = 16u << 10;
+};
+
+// Codes one signed residual and adapts `model` to it.
+void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value);
+
+}  // namespace tonecast::xcoder::ape
