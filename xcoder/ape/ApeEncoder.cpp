@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "xcoder/ape/ApePredictor.h"
 #include "xcoder/ape/ApeRangeCoder.h"
@@ -40,24 +41,39 @@ std::vector<LongFilterShape> LongFiltersFor(CompressionLevel level) {
   return {};
 }
 
-std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+// Tables for CRC-32 eight bytes at a time ("slicing by 8").
+CrcTables MakeCrcTables() {
+  CrcTables t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
+    t[0][i] = c;
   }
-  return table;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    for (std::size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+  }
+  return t;
 }
 
 // CRC-32 (ISO 3309, as in zlib) of the frame's PCM bytes, little-endian.
 std::uint32_t PcmCrc(const std::int16_t* samples, std::size_t count) {
-  static const std::array<std::uint32_t, 256> table = MakeCrcTable();
+  static const CrcTables t = MakeCrcTables();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const auto s0 = static_cast<std::uint16_t>(samples[i]), s1 = static_cast<std::uint16_t>(samples[i + 1]);
+    const auto s2 = static_cast<std::uint16_t>(samples[i + 2]), s3 = static_cast<std::uint16_t>(samples[i + 3]);
+    const std::uint32_t lo = crc ^ (s0 | (std::uint32_t{s1} << 16));
+    const std::uint32_t hi = s2 | (std::uint32_t{s3} << 16);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; i < count; ++i) {
     const auto v = static_cast<std::uint16_t>(samples[i]);
-    crc = table[(crc ^ v) & 0xFF] ^ (crc >> 8);
-    crc = table[(crc ^ (v >> 8)) & 0xFF] ^ (crc >> 8);
+    crc = t[0][(crc ^ v) & 0xFF] ^ (crc >> 8);
+    crc = t[0][(crc ^ (v >> 8)) & 0xFF] ^ (crc >> 8);
   }
   return crc ^ 0xFFFFFFFFu;
 }
@@ -120,7 +136,7 @@ class ApeEncoder::FrameCoder {
     } else if (channels_ == 1 || same_channels) {
       const std::size_t step = static_cast<std::size_t>(channels_);
       for (std::size_t i = 0; i < blocks; ++i) {
-        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress(samples[i * step], 0, false)));
+        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<false>(samples[i * step], 0)));
       }
     } else {
       // Side (Y = right - left) and mid (X = left + Y / 2), each predicted
@@ -131,8 +147,8 @@ class ApeEncoder::FrameCoder {
         const std::int32_t right = samples[2 * i + 1];
         const std::int32_t y = right - left;
         const std::int32_t x = left + y / 2;
-        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress(y, previous_x, true)));
-        EncodeValue(coder_, models_[1], Filter(1, predictors_[1].Compress(x, y, true)));
+        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<true>(y, previous_x)));
+        EncodeValue(coder_, models_[1], Filter(1, predictors_[1].Compress<true>(x, y)));
         previous_x = x;
       }
     }
@@ -165,13 +181,16 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings)
     case CompressionLevel::ExtraHigh: blocks_per_frame_ = kBaseBlocksPerFrame * 4; break;
     default: throw ApeEncoderError("unknown compression level " + std::to_string(static_cast<int>(settings.level)));
   }
-  coder_ = std::make_unique<FrameCoder>(settings.channels, settings.level);
+  max_jobs_ = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
   pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
   spill_.reset(std::tmpfile());
   if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
 }
 
-ApeEncoder::~ApeEncoder() = default;
+ApeEncoder::~ApeEncoder() {
+  // Let running jobs finish before their results are dropped.
+  for (auto& job : jobs_) job.bytes.wait();
+}
 
 void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
   if (finished_) throw ApeEncoderError("samples written after the file was completed");
@@ -182,24 +201,46 @@ void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
     pending_blocks_ += take;
     interleaved += take * channels;
     blocks -= take;
-    if (pending_blocks_ == blocks_per_frame_) FlushFrame();
+    if (pending_blocks_ == blocks_per_frame_) DispatchFrame();
   }
 }
 
-void ApeEncoder::FlushFrame() {
+void ApeEncoder::DispatchFrame() {
+  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
+  const auto blocks = static_cast<std::uint32_t>(pending_blocks_);
+  const int channels = settings_.channels;
+  const CompressionLevel level = settings_.level;
+  jobs_.push_back({std::async(std::launch::async,
+                              [samples = std::move(pending_), blocks, channels, level] {
+                                FrameCoder coder(channels, level);
+                                std::vector<std::uint8_t> bytes;
+                                bytes.reserve(samples.size() * 2 + 64);
+                                coder.Encode(samples.data(), blocks, bytes);
+                                return bytes;
+                              }),
+                   blocks});
+  pending_.assign(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels), 0);
+  pending_blocks_ = 0;
+}
+
+void ApeEncoder::CollectOldestFrame() {
+  FrameJob job = std::move(jobs_.front());
+  jobs_.pop_front();
+  const std::vector<std::uint8_t> frame = job.bytes.get();
   frame_offsets_.push_back(stream_bytes_);
+  stream_bytes_ += frame.size();
   // The frame continues the previous one's last, incomplete word: decoders
   // read frames back to back and find each one where the last one ended.
-  frame_bytes_.assign(word_tail_.begin(), word_tail_.end());
-  coder_->Encode(pending_.data(), pending_blocks_, frame_bytes_);
-  stream_bytes_ += frame_bytes_.size() - word_tail_.size();
-  const std::size_t whole = frame_bytes_.size() & ~std::size_t{3};
-  word_tail_.assign(frame_bytes_.begin() + static_cast<std::ptrdiff_t>(whole), frame_bytes_.end());
-  frame_bytes_.resize(whole);
-  WriteWords(frame_bytes_);
-  total_blocks_ += pending_blocks_;
-  last_frame_blocks_ = static_cast<std::uint32_t>(pending_blocks_);
-  pending_blocks_ = 0;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(word_tail_.size() + frame.size());
+  bytes.assign(word_tail_.begin(), word_tail_.end());
+  bytes.insert(bytes.end(), frame.begin(), frame.end());
+  const std::size_t whole = bytes.size() & ~std::size_t{3};
+  word_tail_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
+  bytes.resize(whole);
+  WriteWords(bytes);
+  total_blocks_ += job.blocks;
+  last_frame_blocks_ = job.blocks;
 }
 
 void ApeEncoder::WriteWords(std::vector<std::uint8_t>& bytes) {
@@ -218,7 +259,8 @@ void ApeEncoder::WriteWords(std::vector<std::uint8_t>& bytes) {
 void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   if (finished_) throw ApeEncoderError("the file was already completed");
   finished_ = true;
-  if (pending_blocks_ > 0) FlushFrame();
+  if (pending_blocks_ > 0) DispatchFrame();
+  while (!jobs_.empty()) CollectOldestFrame();
   if (frame_offsets_.empty()) throw ApeEncoderError("no audio samples to encode");
   if (!word_tail_.empty()) {
     word_tail_.resize(4, 0);

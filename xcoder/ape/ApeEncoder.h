@@ -3,8 +3,15 @@
 // stereo. Frames are compressed as samples arrive and kept in an unnamed
 // temporary file, so memory stays small for long inputs; Finish writes the
 // descriptor, header, seek table, a WAV header, the frames and an APEv2 tag.
+//
+// Frames are independent, so up to two are compressed at once on worker
+// threads (std::async). A job owns its samples and coder state and shares
+// nothing; its bytes come back through its std::future, collected in order by
+// the thread that calls Write/Finish. An ApeEncoder itself is used by one thread.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -55,15 +62,21 @@ class ApeEncoder {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
-  void FlushFrame();
+  struct FrameJob {
+    std::future<std::vector<std::uint8_t>> bytes;
+    std::uint32_t blocks;
+  };
+
+  void DispatchFrame();
+  void CollectOldestFrame();
   void WriteWords(std::vector<std::uint8_t>& bytes);
 
   ApeEncoderSettings settings_;
   std::uint32_t blocks_per_frame_;
-  std::unique_ptr<FrameCoder> coder_;
+  std::size_t max_jobs_;
   std::vector<std::int16_t> pending_;  // samples of the frame being filled
   std::size_t pending_blocks_ = 0;
-  std::vector<std::uint8_t> frame_bytes_;
+  std::deque<FrameJob> jobs_;          // frames being compressed, oldest first
   std::unique_ptr<std::FILE, FileCloser> spill_;
   std::vector<std::uint8_t> word_tail_;       // stream bytes not yet filling a word
   std::vector<std::uint64_t> frame_offsets_;  // stream offsets from the first frame's start

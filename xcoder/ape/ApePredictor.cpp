@@ -7,20 +7,7 @@
 namespace tonecast::xcoder::ape {
 namespace {
 
-// Wrapping 32-bit helpers: the decoders overflow silently, so must we.
-inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-inline std::int32_t Add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-// -1 for positive, +1 for negative, 0 for zero: the format's adaption direction.
-inline std::int32_t InverseSign(std::int32_t x) { return (x < 0) - (x > 0); }
-// The smoothed previous value: x * 31 / 32, rounded down.
-inline std::int32_t Decay(std::int32_t x) { return Mul(x, 31) >> 5; }
+using namespace detail;
 
 constexpr std::int32_t kInitialWeightsA[4] = {360, 317, -109, 98};
 // Past values kept beyond the filter's own window before sliding it back.
@@ -34,42 +21,6 @@ void ChannelPredictor::Reset() {
   std::fill(std::begin(history_b_), std::end(history_b_), 0);
   std::copy(std::begin(kInitialWeightsA), std::end(kInitialWeightsA), weights_a_);
   std::fill(std::begin(weights_b_), std::end(weights_b_), 0);
-}
-
-std::int32_t ChannelPredictor::Compress(std::int32_t sample, std::int32_t other, bool use_other) {
-  // This channel's smoothed history: the latest value and three successive differences.
-  const std::int32_t difference_a = Sub(last_smoothed_, history_a_[0]);
-  history_a_[3] = history_a_[2];
-  history_a_[2] = history_a_[1];
-  history_a_[1] = difference_a;
-  history_a_[0] = last_smoothed_;
-  std::int32_t prediction_a = 0;
-  for (int i = 0; i < 4; ++i) prediction_a = Add(prediction_a, Mul(history_a_[i], weights_a_[i]));
-
-  std::int32_t prediction_b = 0;
-  if (use_other) {
-    const std::int32_t smoothed_other = Sub(other, Decay(last_other_));
-    last_other_ = other;
-    const std::int32_t difference_b = Sub(smoothed_other, history_b_[0]);
-    for (int i = 4; i > 1; --i) history_b_[i] = history_b_[i - 1];
-    history_b_[1] = difference_b;
-    history_b_[0] = smoothed_other;
-    for (int i = 0; i < 5; ++i) prediction_b = Add(prediction_b, Mul(history_b_[i], weights_b_[i]));
-  }
-
-  const std::int32_t smoothed = Sub(sample, Decay(last_sample_));
-  const std::int32_t residual = Sub(smoothed, Add(prediction_a, prediction_b >> 1) >> 10);
-  last_smoothed_ = smoothed;
-  last_sample_ = sample;
-
-  const std::int32_t direction = InverseSign(residual);
-  if (direction != 0) {
-    for (int i = 0; i < 4; ++i) weights_a_[i] += InverseSign(history_a_[i]) * direction;
-    if (use_other) {
-      for (int i = 0; i < 5; ++i) weights_b_[i] += InverseSign(history_b_[i]) * direction;
-    }
-  }
-  return residual;
 }
 
 LongFilter::LongFilter(int order, int fraction_bits)
@@ -103,11 +54,10 @@ std::int32_t LongFilter::Compress(std::int32_t input) {
       Add(static_cast<std::int32_t>(dot), std::int32_t{1} << (fraction_bits_ - 1)) >> fraction_bits_;
   const std::int32_t residual = Sub(input, prediction);
 
-  const std::int32_t direction = InverseSign(residual);
-  if (direction > 0) {
-    for (std::size_t i = 0; i < order; ++i) weights[i] = static_cast<std::int16_t>(weights[i] + past_steps[i]);
-  } else if (direction < 0) {
-    for (std::size_t i = 0; i < order; ++i) weights[i] = static_cast<std::int16_t>(weights[i] - past_steps[i]);
+  // Branch-free: the sign of a residual is as good as random.
+  const auto direction = static_cast<std::int16_t>(InverseSign(residual));
+  for (std::size_t i = 0; i < order; ++i) {
+    weights[i] = static_cast<std::int16_t>(weights[i] + past_steps[i] * direction);
   }
 
   outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));

@@ -3,9 +3,9 @@
 namespace tonecast::xcoder::ape {
 namespace {
 
-constexpr std::uint32_t kTop = 1u << 31;
-constexpr std::uint32_t kBottom = kTop >> 8;
-constexpr int kShiftBits = 23;
+using detail::kBottom;
+using detail::kShiftBits;
+using detail::kTop;
 
 // The fixed model for the quotient ("overflow") of a residual by its adaptive
 // divisor. Symbols 0..20 have these widths out of 1 << 16; 21..63 take one
@@ -30,7 +30,7 @@ void RangeEncoder::Start(std::vector<std::uint8_t>* out) {
   pending_ = 0;
 }
 
-void RangeEncoder::Normalize() {
+void RangeEncoder::ShiftOut() {
   while (range_ <= kBottom) {
     if (low_ < (0xFFu << kShiftBits)) {
       Put(static_cast<std::uint8_t>(buffer_));
@@ -47,20 +47,6 @@ void RangeEncoder::Normalize() {
     range_ <<= 8;
     low_ = (low_ << 8) & (kTop - 1);
   }
-}
-
-void RangeEncoder::EncodeShift(std::uint32_t width, std::uint32_t start, int shift) {
-  Normalize();
-  const std::uint32_t unit = range_ >> shift;
-  low_ += unit * start;
-  range_ = unit * width;
-}
-
-void RangeEncoder::EncodeFreq(std::uint32_t width, std::uint32_t start, std::uint32_t total) {
-  Normalize();
-  const std::uint32_t unit = range_ / total;
-  low_ += unit * start;
-  range_ = unit * width;
 }
 
 void RangeEncoder::Finish() {
@@ -85,7 +71,15 @@ void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
                                          : 0u - 2u * static_cast<std::uint32_t>(value);
   std::uint32_t pivot = model.ksum >> 5;
   if (pivot == 0) pivot = 1;
-  const std::uint32_t quotient = folded / pivot;
+  // Two divisions by the pivot per value: one reciprocal serves both (integer
+  // division is the slowest step here); results are corrected to be exact.
+  const double reciprocal = 1.0 / pivot;
+  std::uint32_t quotient = static_cast<std::uint32_t>(folded * reciprocal);
+  if (static_cast<std::uint64_t>(quotient) * pivot > folded) {
+    --quotient;
+  } else if (folded - quotient * pivot >= pivot) {
+    ++quotient;
+  }
   const std::uint32_t remainder = folded - quotient * pivot;
 
   if (quotient < static_cast<std::uint32_t>(kModelSymbols)) {
@@ -99,7 +93,7 @@ void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   }
 
   if (pivot < 0x10000) {
-    coder.EncodeFreq(1, remainder, pivot);
+    coder.EncodeFreq(1, remainder, pivot, reciprocal);
   } else {
     // The divisor is too wide for one step: code its high part, then the low bits.
     int low_bits = 0;
