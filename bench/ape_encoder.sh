@@ -23,28 +23,29 @@ pcm_bytes=$(stat -c %s "$work/music.pcm")
 seconds=$(awk -v b="$pcm_bytes" 'BEGIN { printf "%.1f", b / 176400 }')
 echo "input: ${tracks[*]} from drascula-music, ${seconds} s of 44.1 kHz stereo"
 
-# Wall-clock seconds of the best of three runs of a command.
+# "wall cpu" seconds (cpu = user + system, all threads) of a command, each the
+# best of three runs: on a shared machine the CPU time is the steadier figure.
 best_of_three() {
-  local best="" start end took
+  local best_wall="" best_cpu="" line wall cpu
   for _ in 1 2 3; do
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s%N)
-    took=$(( end - start ))
-    if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
+    line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" > /dev/null 2>&1; } 2>&1 )
+    wall=$(echo "$line" | awk '{ print $1 }')
+    cpu=$(echo "$line" | awk '{ print $2 + $3 }')
+    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
+    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
   done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+  echo "$best_wall $best_cpu"
 }
 
-flac_time=$(best_of_three ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i "$work/music.pcm" \
-  -c:a flac -compression_level 5 "$work/music.flac")
-flac_size=$(stat -c %s "$work/music.flac")
-echo "ffmpeg flac level 5: ${flac_time} s, ${flac_size} bytes"
-
-printf '%-7s %12s %12s %10s %9s %9s %12s\n' level ours_bytes jmac_bytes size_ratio ours_s flac_s speed_ratio
+printf '%-7s %11s %11s %7s %8s %8s %7s %8s %8s %7s\n' level ours_bytes jmac_bytes size \
+  ours_wall flac_wall speed ours_cpu flac_cpu speed
 for level in 1 2 3; do
-  ours_time=$(best_of_three "$tool" -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
+  # FLAC is timed next to each level so that both see the same machine load.
+  read -r flac_wall flac_cpu < <(best_of_three ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 \
+    -i "$work/music.pcm" -c:a flac -compression_level 5 "$work/music.flac")
+  read -r ours_wall ours_cpu < <(best_of_three "$tool" -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
   ours_size=$(stat -c %s "$work/ours.ape")
+  rm -f "$work/jmac.ape"  # jmac does not overwrite
   jmac c"$level" "$work/music.wav" "$work/jmac.ape" > /dev/null 2>&1
   jmac_size=$(stat -c %s "$work/jmac.ape")
   # The file must also decode back to the input, or the figures mean nothing.
@@ -52,7 +53,10 @@ for level in 1 2 3; do
     echo "level ${level}000: our file does not decode back to the input" >&2
     exit 1
   fi
-  awk -v l="${level}000" -v o="$ours_size" -v j="$jmac_size" -v ot="$ours_time" -v ft="$flac_time" \
-    'BEGIN { printf "%-7s %12d %12d %10.4f %9.3f %9.3f %12.2f\n", l, o, j, o / j, ot, ft, ft / ot }'
+  awk -v l="${level}000" -v o="$ours_size" -v j="$jmac_size" -v ow="$ours_wall" -v fw="$flac_wall" \
+    -v oc="$ours_cpu" -v fc="$flac_cpu" \
+    'BEGIN { printf "%-7s %11d %11d %7.4f %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f\n",
+             l, o, j, o / j, ow, fw, fw / ow, oc, fc, fc / oc }'
 done
-echo "size_ratio = ours / jmac (goal <= 1.05); speed_ratio = flac time / our time (goal >= 1)"
+echo "flac: ffmpeg -c:a flac -compression_level 5, $(stat -c %s "$work/music.flac") bytes"
+echo "size = ours / jmac bytes (goal <= 1.05); speed = flac seconds / our seconds (goal >= 1)"
