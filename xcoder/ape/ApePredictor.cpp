@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace tonecast::xcoder::ape {
 namespace {
@@ -41,18 +42,27 @@ void LongFilter::Reset() {
 }
 
 std::int32_t LongFilter::Compress(std::int32_t input) {
-  const std::size_t order = static_cast<std::size_t>(order_);
-  const std::int16_t* past = &outputs_[position_ - order];
-  const std::int16_t* past_steps = &steps_[position_ - order];
-  std::int16_t* weights = weights_.data();
-
-  std::uint32_t dot = 0;
-  for (std::size_t i = 0; i < order; ++i) {
-    dot += static_cast<std::uint32_t>(static_cast<std::int32_t>(weights[i]) * past[i]);
+  switch (order_) {
+    case 16: return CompressOrder<16>(input);
+    case 32: return CompressOrder<32>(input);
+    case 64: return CompressOrder<64>(input);
+    case 256: return CompressOrder<256>(input);
+    default: throw std::logic_error("unsupported long filter order");
   }
-  const std::int32_t prediction =
-      Add(static_cast<std::int32_t>(dot), std::int32_t{1} << (fraction_bits_ - 1)) >> fraction_bits_;
-  const std::int32_t residual = Sub(input, prediction);
+}
+
+template <int kOrder>
+std::int32_t LongFilter::CompressOrder(std::int32_t input) {
+  constexpr auto order = static_cast<std::size_t>(kOrder);
+  const std::int16_t* __restrict past = &outputs_[position_ - order];
+  const std::int16_t* __restrict past_steps = &steps_[position_ - order];
+  std::int16_t* __restrict weights = weights_.data();
+
+  // Wraps on overflow as the decoders do (this library is built with -fwrapv).
+  std::int32_t dot = 0;
+  for (std::size_t i = 0; i < order; ++i) dot += weights[i] * past[i];
+  const std::int32_t prediction = (dot + (std::int32_t{1} << (fraction_bits_ - 1))) >> fraction_bits_;
+  const std::int32_t residual = input - prediction;
 
   // Branch-free: the sign of a residual is as good as random.
   const auto direction = static_cast<std::int16_t>(InverseSign(residual));
@@ -63,7 +73,7 @@ std::int32_t LongFilter::Compress(std::int32_t input) {
   outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
   // The step for this output: against its sign, larger when it is small
   // compared with the recent average magnitude.
-  const std::int32_t magnitude = input < 0 ? Sub(0, input) : input;
+  const std::int32_t magnitude = input < 0 ? -input : input;
   std::int16_t step = 0;
   if (magnitude != 0) {
     const int shift = 25 + (magnitude <= average_ * 3) + (magnitude <= average_ * 4 / 3);

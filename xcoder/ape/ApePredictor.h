@@ -57,6 +57,10 @@ class LongFilter {
   std::int32_t Compress(std::int32_t input);
 
  private:
+  // The work for a known order, so that the loops have fixed bounds and vectorise.
+  template <int kOrder>
+  std::int32_t CompressOrder(std::int32_t input);
+
   int order_;
   int fraction_bits_;
   std::int32_t average_ = 0;
