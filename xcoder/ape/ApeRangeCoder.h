@@ -2,6 +2,7 @@
 // The entropy stage of a Monkey's Audio frame: a carry-propagating range coder
 // (31-bit low, byte output) and the adaptive value coder of file version 3990
 // built on it.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,17 @@ inline constexpr std::uint16_t kSymbolWidth[kModelSymbols] = {
     31,    19,    10,    6,    3,    3,    2,    1,   1,   1};
 inline constexpr std::uint32_t kEscapeSymbol = 63;
 inline constexpr std::uint32_t kSingleCountBase = 65535 - kEscapeSymbol;  // start of symbol 21 is 65493
+
+// floor(2^32 / d) for the small divisors that residual coding meets most:
+// multiplying by it replaces a division, short by at most one.
+inline constexpr std::uint32_t kReciprocalCount = 4096;
+inline const std::array<std::uint32_t, kReciprocalCount> kReciprocals = [] {
+  std::array<std::uint32_t, kReciprocalCount> table{};
+  for (std::uint32_t d = 2; d < kReciprocalCount; ++d) {
+    table[d] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) / d);
+  }
+  return table;
+}();
 }  // namespace detail
 
 // Hot paths are inline: they run twice or more per sample.
@@ -56,6 +68,14 @@ class RangeEncoder {
     } else if (range_ - unit * total >= total) {
       ++unit;
     }
+    low_ += unit * start;
+    range_ = unit * width;
+  }
+  // EncodeFreq for 2 <= total < kReciprocalCount, by the table's reciprocal.
+  void EncodeFreqSmall(std::uint32_t width, std::uint32_t start, std::uint32_t total, std::uint64_t reciprocal) {
+    Normalize();
+    std::uint32_t unit = static_cast<std::uint32_t>((range_ * reciprocal) >> 32);
+    if (range_ - unit * total >= total) ++unit;
     low_ += unit * start;
     range_ = unit * width;
   }
@@ -94,12 +114,21 @@ inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t val
   if (pivot == 0) pivot = 1;
   // Two divisions by the pivot per value: one reciprocal serves both (integer
   // division is the slowest step here); results are corrected to be exact.
-  const double reciprocal = 1.0 / pivot;
-  std::uint32_t quotient = static_cast<std::uint32_t>(folded * reciprocal);
-  if (static_cast<std::uint64_t>(quotient) * pivot > folded) {
-    --quotient;
-  } else if (folded - quotient * pivot >= pivot) {
-    ++quotient;
+  std::uint32_t quotient;
+  std::uint64_t small_reciprocal = 0;
+  double reciprocal = 0;
+  if (pivot >= 2 && pivot < kReciprocalCount) {
+    small_reciprocal = kReciprocals[pivot];
+    quotient = static_cast<std::uint32_t>((folded * small_reciprocal) >> 32);
+    if (folded - quotient * pivot >= pivot) ++quotient;
+  } else {
+    reciprocal = 1.0 / pivot;
+    quotient = static_cast<std::uint32_t>(folded * reciprocal);
+    if (static_cast<std::uint64_t>(quotient) * pivot > folded) {
+      --quotient;
+    } else if (folded - quotient * pivot >= pivot) {
+      ++quotient;
+    }
   }
   const std::uint32_t remainder = folded - quotient * pivot;
 
@@ -114,7 +143,11 @@ inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t val
   }
 
   if (pivot < 0x10000) {
-    coder.EncodeFreq(1, remainder, pivot, reciprocal);
+    if (small_reciprocal != 0) {
+      coder.EncodeFreqSmall(1, remainder, pivot, small_reciprocal);
+    } else {
+      coder.EncodeFreq(1, remainder, pivot, reciprocal);
+    }
   } else {
     // The divisor is too wide for one step: code its high part, then the low bits.
     int low_bits = 0;
