@@ -1,5 +1,7 @@
 #include "xcoder/ape/ApeRangeCoder.h"
 
+#include <algorithm>
+
 namespace tonecast::xcoder::ape {
 namespace {
 
@@ -11,10 +13,19 @@ using detail::kTop;
 
 void RangeEncoder::Start(std::vector<std::uint8_t>* out) {
   out_ = out;
+  cursor_ = out->data() + out->size();
+  end_ = cursor_;
   low_ = 0;
   range_ = kTop;
   buffer_ = 0;
   pending_ = 0;
+}
+
+void RangeEncoder::Grow() {
+  const std::size_t used = static_cast<std::size_t>(cursor_ - out_->data());
+  out_->resize(std::max<std::size_t>(2 * out_->size(), used + 4096));
+  cursor_ = out_->data() + used;
+  end_ = out_->data() + out_->size();
 }
 
 void RangeEncoder::ShiftOut() {
@@ -50,6 +61,7 @@ void RangeEncoder::Finish() {
   Put(static_cast<std::uint8_t>(last & 0xFF));
   // Decoders read a little ahead of the last symbol.
   for (int i = 0; i < 3; ++i) Put(0);
+  out_->resize(static_cast<std::size_t>(cursor_ - out_->data()));
 }
 
 }  // namespace tonecast::xcoder::ape

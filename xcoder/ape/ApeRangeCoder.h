@@ -88,9 +88,17 @@ class RangeEncoder {
     ShiftOut();
   }
   void ShiftOut();
-  void Put(std::uint8_t byte) { out_->push_back(byte); }
+  void Put(std::uint8_t byte) {
+    if (cursor_ == end_) Grow();
+    *cursor_++ = byte;
+  }
+  void Grow();
 
+  // Bytes go straight into `out_`, which is kept longer than what has been
+  // written and cut to size by Finish.
   std::vector<std::uint8_t>* out_ = nullptr;
+  std::uint8_t* cursor_ = nullptr;
+  std::uint8_t* end_ = nullptr;
   std::uint32_t low_ = 0;
   std::uint32_t range_ = 0;
   std::uint32_t buffer_ = 0;
