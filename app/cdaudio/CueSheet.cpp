@@ -1,0 +1,153 @@
+#include "app/cdaudio/CueSheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <system_error>
+
+#include "app/cdaudio/CueParseState.h"
+#include "app/cdaudio/CueText.h"
+
+namespace tonecast::cdaudio {
+namespace {
+
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  int overflow(int character) override { return traits_type::not_eof(character); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+std::ostream& DiscardStream() {
+  // One per thread: even a stream that keeps nothing updates its format state.
+  thread_local DiscardingBuffer buffer;
+  thread_local std::ostream stream(&buffer);
+  return stream;
+}
+
+enum class ReadResult { kOk, kUnreadable, kTooLarge };
+
+// Reads the whole file, refusing anything larger than a cue sheet can be.
+ReadResult ReadSheetFile(const std::filesystem::path& path, std::string& bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return ReadResult::kUnreadable;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return ReadResult::kUnreadable;
+  if (size > kCueMaxFileBytes) return ReadResult::kTooLarge;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return ReadResult::kUnreadable;
+  // Read at most one byte past the limit: the file may have grown meanwhile.
+  bytes.resize(kCueMaxFileBytes + 1);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) return ReadResult::kUnreadable;
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes.size() > kCueMaxFileBytes ? ReadResult::kTooLarge : ReadResult::kOk;
+}
+
+}  // namespace
+
+namespace detail {
+
+int32_t CueNumberValue(const char* digits, std::size_t length) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  int64_t value = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    value = value * 10 + (digits[i] - '0');
+    if (value > kMax) return kMax;
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace detail
+
+CueMessages CueMessages::Standard() { return CueMessages{&std::cout, &std::cerr}; }
+
+CueMessages CueMessages::Discard() { return CueMessages{&DiscardStream(), &DiscardStream()}; }
+
+namespace {
+
+// A fresh sheet in the slot: titled by its path, with the first track array.
+bool StartSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
+                std::ostream& err) {
+  slot = std::make_unique<CueSheet>();
+  slot->title = CutToCharacters(DecodeCueText(path.string()), kCueTextCharacters);
+  try {
+    slot->tracks.resize(kCueInitialTrackCapacity);
+    slot->capacity = kCueInitialTrackCapacity;
+    return true;
+  } catch (const std::bad_alloc&) {
+    err << "Could not allocate memory for tracks\n";
+    return false;
+  }
+}
+
+int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& messages) {
+  detail::CueParseState state;
+  state.sheet = &sheet;
+  state.out = messages.out;
+  state.err = messages.err;
+  const int result = detail::RunCueParser(DecodeCueText(bytes), state);
+  if (result == 0) *messages.out << "yyparse() completed successfully!\n";
+  return result;
+}
+
+}  // namespace
+
+int ParseCueSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
+                  const CueMessages& messages) {
+  std::ostream& err = *messages.err;
+  try {
+    if (!StartSheet(path, slot, err)) return 1;
+    std::string bytes;
+    switch (ReadSheetFile(path, bytes)) {
+      case ReadResult::kOk:
+        break;
+      case ReadResult::kUnreadable:
+        err << "Could not open cuefile " << path.string() << "\n";
+        return 1;
+      case ReadResult::kTooLarge:
+        err << "Cue file " << path.string() << " is larger than " << kCueMaxFileBytes
+            << " bytes; not a cue sheet\n";
+        return 1;
+    }
+    return ParseIntoSheet(bytes, *slot, messages);
+  } catch (const std::bad_alloc&) {
+    err << "out of dynamic memory in yy_create_buffer()\n";
+    return 1;
+  }
+}
+
+int ParseCueSheetBytes(std::string_view bytes, const std::filesystem::path& path,
+                       std::unique_ptr<CueSheet>& slot, const CueMessages& messages) {
+  std::ostream& err = *messages.err;
+  try {
+    if (!StartSheet(path, slot, err)) return 1;
+    if (bytes.size() > kCueMaxFileBytes) {
+      err << "Cue file " << path.string() << " is larger than " << kCueMaxFileBytes
+          << " bytes; not a cue sheet\n";
+      return 1;
+    }
+    return ParseIntoSheet(bytes, *slot, messages);
+  } catch (const std::bad_alloc&) {
+    err << "out of dynamic memory in yy_create_buffer()\n";
+    return 1;
+  }
+}
+
+void FreeCueSheet(std::unique_ptr<CueSheet>& slot) { slot.reset(); }
+
+bool HasCueExtension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = path.substr(dot + 1);
+  return extension.size() == 3 &&
+         std::equal(extension.begin(), extension.end(), "cue", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace tonecast::cdaudio

@@ -1,0 +1,24 @@
+#pragma once
+// Text of cue sheets: they are written by many tools, some in UTF-8 and many in the
+// Windows code page 1252. Everything inside the program is UTF-8.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tonecast::cdaudio {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Each byte taken as a code-page-1252 character, written as UTF-8. The five bytes
+// that code page leaves undefined (81, 8D, 8F, 90, 9D) map to the same code point,
+// as Windows does.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 as it stands when it is valid, else converted from code page 1252. A
+// leading UTF-8 byte-order mark is dropped.
+std::string DecodeCueText(std::string_view bytes);
+
+// The first max_characters code points of valid UTF-8, never splitting one.
+std::string CutToCharacters(std::string_view utf8, std::size_t max_characters);
+
+}  // namespace tonecast::cdaudio

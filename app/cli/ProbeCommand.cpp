@@ -1,0 +1,223 @@
+// wavecast probe FILE... [--json]: the media information of each file, and the
+// tracks of each cue sheet, as the conversion list sees them.
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/cdaudio/CueSheet.h"
+#include "app/cdaudio/CueTrack.h"
+#include "app/cli/JsonWriter.h"
+#include "app/cli/Subcommand.h"
+#include "app/conversion/MediaProbe.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace tonecast::cli {
+namespace {
+
+using cdaudio::CueSheet;
+using conversion::MediaInfo;
+
+std::string EndTime(const cdaudio::CueTrack& track) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", track.end_minute, track.end_second,
+                track.end_frame);
+  return text;
+}
+
+std::string Duration(const MediaInfo& info) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06d", info.hours, info.minutes, info.seconds,
+                info.microseconds);
+  return text;
+}
+
+void WriteMediaJson(JsonWriter& json, const MediaInfo& info, bool ok) {
+  json.BeginObject();
+  json.Key("path").String(info.path);
+  json.Key("ok").Bool(ok);
+  json.Key("duration_us").Integer(info.DurationMicroseconds());
+  json.Key("bit_rate").Integer(info.bit_rate);
+  json.Key("tags").BeginObject();
+  const conversion::MediaTags& tags = info.tags;
+  json.Key("title").String(tags.title);
+  json.Key("author").String(tags.author);
+  json.Key("copyright").String(tags.copyright);
+  json.Key("comment").String(tags.comment);
+  json.Key("album").String(tags.album);
+  json.Key("year").String(tags.year);
+  json.Key("track").Integer(tags.track);
+  json.Key("genre").String(tags.genre);
+  json.Key("composer").String(tags.composer);
+  json.Key("origartist").String(tags.orig_artist);
+  json.Key("url").String(tags.url);
+  json.Key("encodedby").String(tags.encoded_by);
+  json.EndObject();
+  json.Key("video").BeginArray();
+  for (const auto& video : info.video) {
+    json.BeginObject();
+    json.Key("description").String(video.description);
+    json.Key("width").Integer(video.width);
+    json.Key("height").Integer(video.height);
+    json.Key("fps").Number(video.frame_rate);
+    json.Key("bit_rate").Integer(video.bit_rate);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("audio").BeginArray();
+  for (const auto& audio : info.audio) {
+    json.BeginObject();
+    json.Key("description").String(audio.description);
+    json.Key("channels").Integer(audio.channels);
+    json.Key("bit_rate").Integer(audio.bit_rate);
+    json.Key("sample_rate").Integer(audio.sample_rate);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("data").BeginArray();
+  for (const auto& data : info.data) {
+    json.BeginObject();
+    json.Key("description").String(data.description);
+    json.Key("bit_rate").Integer(data.bit_rate);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteSheetJson(JsonWriter& json, const std::string& path, const CueSheet& sheet, bool ok) {
+  json.BeginObject();
+  json.Key("path").String(path);
+  json.Key("ok").Bool(ok);
+  json.Key("title").String(sheet.title);
+  json.Key("performer").String(sheet.performer);
+  json.Key("file").String(sheet.file_name_uncut);
+  json.Key("file_type").String(sheet.file_type);
+  json.Key("tracks").BeginArray();
+  for (int32_t i = 0; ok && i < sheet.track_count; ++i) {
+    const cdaudio::CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
+    json.BeginObject();
+    json.Key("number").Integer(track.number);
+    json.Key("title").String(track.title);
+    json.Key("performer").String(track.performer);
+    json.Key("end").String(EndTime(track));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteMediaText(std::ostream& out, const MediaInfo& info, bool ok) {
+  out << info.path << "\n";
+  if (!ok) {
+    out << "  Unknown file\n";
+    return;
+  }
+  out << "  Duration: " << Duration(info) << "  Bit rate: " << info.bit_rate << "\n";
+  const conversion::MediaTags& tags = info.tags;
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Title", &tags.title},         {"Author", &tags.author},   {"Album", &tags.album},
+      {"Year", &tags.year},           {"Genre", &tags.genre},     {"Comment", &tags.comment},
+      {"Copyright", &tags.copyright}, {"Composer", &tags.composer},
+      {"Original artist", &tags.orig_artist}, {"URL", &tags.url}, {"Encoded by", &tags.encoded_by}};
+  for (const auto& [name, text] : texts) {
+    if (!text->empty()) out << "  " << name << ": " << *text << "\n";
+  }
+  if (tags.track != 0) out << "  Track: " << tags.track << "\n";
+  for (const auto& video : info.video) {
+    out << "  Video: " << video.description << ", " << video.width << "x" << video.height << ", "
+        << video.frame_rate << " fps, " << video.bit_rate << " bit/s\n";
+  }
+  for (const auto& audio : info.audio) {
+    out << "  Audio: " << audio.description << ", " << audio.channels << " channels, "
+        << audio.sample_rate << " Hz, " << audio.bit_rate << " bit/s\n";
+  }
+  for (const auto& data : info.data) {
+    out << "  Data: " << data.description << ", " << data.bit_rate << " bit/s\n";
+  }
+}
+
+void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& sheet, bool ok) {
+  out << path << "\n";
+  if (!ok) {
+    out << "  Not a readable cue sheet\n";
+    return;
+  }
+  out << "  Title: " << sheet.title << "\n  Performer: " << sheet.performer << "\n  File: "
+      << sheet.file_name_uncut << " (" << sheet.file_type << ")\n";
+  for (int32_t i = 0; i < sheet.track_count; ++i) {
+    const cdaudio::CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
+    out << "  " << cdaudio::MakeCueTrackSource(path, i + 1) << "  track " << track.number << "  "
+        << track.title;
+    if (!track.performer.empty()) out << " / " << track.performer;
+    out << "  ends " << (track.end_minute + track.end_second + track.end_frame == 0
+                             ? std::string("at the end of the file")
+                             : EndTime(track))
+        << "\n";
+  }
+}
+
+int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  bool as_json = false;
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (arg == "--json") {
+      as_json = true;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty()) {
+    err << "wavecast probe: name at least one file (wavecast probe FILE... [--json])\n";
+    return kExitUsage;
+  }
+
+  av_log_set_level(AV_LOG_ERROR);  // decoders' warnings are not what was asked for
+  // The parser's remarks would mix with our output; its errors go to err.
+  const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &err};
+  JsonWriter json(out);
+  if (as_json) json.BeginArray();
+  bool all_ok = true;
+  for (const std::string& path : paths) {
+    if (cdaudio::HasCueExtension(path)) {
+      std::unique_ptr<CueSheet> sheet;
+      const bool ok = cdaudio::ParseCueSheet(path, sheet, cue_messages) == 0;
+      all_ok = all_ok && ok;
+      if (as_json) {
+        WriteSheetJson(json, path, *sheet, ok);
+      } else {
+        WriteSheetText(out, path, *sheet, ok);
+      }
+      cdaudio::FreeCueSheet(sheet);
+      continue;
+    }
+    MediaInfo info;
+    const bool ok = conversion::ProbeMedia(path, info);
+    all_ok = all_ok && ok;
+    if (as_json) {
+      WriteMediaJson(json, info, ok);
+    } else {
+      WriteMediaText(out, info, ok);
+    }
+  }
+  if (as_json) {
+    json.EndArray();
+    out << "\n";
+  }
+  return all_ok ? kExitOk : kExitFailure;
+}
+
+const SubcommandRegistration kProbe({
+    "probe",
+    "probe FILE... [--json]",
+    "Show the media information of files (tracks of cue sheets, SHEET.cue|N tracks).",
+    RunProbe,
+});
+
+}  // namespace
+}  // namespace tonecast::cli

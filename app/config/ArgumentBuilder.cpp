@@ -1,0 +1,208 @@
+#include "app/config/ArgumentBuilder.h"
+
+#include <array>
+#include <limits>
+
+#include "app/config/ConverterOptionTable.h"
+#include "app/config/Profile.h"
+#include "app/config/ProfileValue.h"
+
+namespace tonecast::config {
+namespace {
+
+// The converter reads this byte back as a double quote; a real quote would end
+// the quoted value in the argument text.
+constexpr char kQuoteStandIn = '\x0B';
+
+bool IsTrueWord(std::string_view value) {
+  return EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "yes");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads decimal digits at `position`; false when there are none or the number
+// passes `limit`.
+bool ReadNumber(std::string_view text, std::size_t& position, int64_t limit, int64_t& number,
+                std::size_t max_digits = 18) {
+  const std::size_t start = position;
+  number = 0;
+  while (position < text.size() && IsDigit(text[position])) {
+    if (position - start >= max_digits) return false;
+    number = number * 10 + (text[position] - '0');
+    if (number > limit) return false;
+    ++position;
+  }
+  return position > start;
+}
+
+// HH:MM:SS with minutes and seconds below 60; on success `position` is after it.
+bool ReadClockTime(std::string_view text, std::size_t& position, int64_t& seconds) {
+  std::size_t at = position;
+  int64_t hours = 0;
+  int64_t minutes = 0;
+  int64_t secs = 0;
+  constexpr int64_t kMaxHours = std::numeric_limits<int64_t>::max() / 3'600'000'000LL - 1;
+  if (!ReadNumber(text, at, kMaxHours, hours)) return false;
+  if (at >= text.size() || text[at] != ':') return false;
+  ++at;
+  if (!ReadNumber(text, at, 59, minutes, 2)) return false;
+  if (at >= text.size() || text[at] != ':') return false;
+  ++at;
+  if (!ReadNumber(text, at, 59, secs, 2)) return false;
+  position = at;
+  seconds = hours * 3600 + minutes * 60 + secs;
+  return true;
+}
+
+struct NamedSize {
+  std::string_view name;
+  FrameSize size;
+};
+
+constexpr std::array<NamedSize, 12> kNamedSizes{{
+    {"ntsc", {720, 480}},
+    {"pal", {720, 576}},
+    {"qntsc", {352, 240}},
+    {"qpal", {352, 288}},
+    {"sntsc", {640, 480}},
+    {"spal", {768, 576}},
+    {"film", {352, 240}},
+    {"ntsc-film", {352, 240}},
+    {"sqcif", {128, 96}},
+    {"qcif", {176, 144}},
+    {"cif", {352, 288}},
+    {"4cif", {704, 576}},
+}};
+
+// Like strtol: leading blanks, an optional sign, digits. Fails on no digits
+// or a number beyond int32.
+bool ReadSignedInt32(std::string_view text, std::size_t& position, int32_t& out) {
+  while (position < text.size() && (text[position] == ' ' || text[position] == '\t')) ++position;
+  bool negative = false;
+  if (position < text.size() && (text[position] == '-' || text[position] == '+')) {
+    negative = text[position] == '-';
+    ++position;
+  }
+  int64_t number = 0;
+  if (!ReadNumber(text, position, std::numeric_limits<int32_t>::max(), number, 10)) return false;
+  out = static_cast<int32_t>(negative ? -number : number);
+  return true;
+}
+
+}  // namespace
+
+int64_t ParseDuration(std::string_view text) {
+  std::size_t position = 0;
+  while (position < text.size() && (text[position] == ' ' || text[position] == '\t')) ++position;
+  bool negative = false;
+  if (position < text.size() && text[position] == '-') {
+    negative = true;
+    ++position;
+  }
+  int64_t seconds = 0;
+  if (!ReadClockTime(text, position, seconds)) {
+    constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1'000'000 - 1;
+    if (!ReadNumber(text, position, kMaxSeconds, seconds)) return 0;
+  }
+  int64_t micros = 0;
+  if (position < text.size() && text[position] == '.') {
+    ++position;
+    for (int64_t unit = 100'000; unit >= 1 && position < text.size() && IsDigit(text[position]);
+         unit /= 10, ++position) {
+      micros += unit * (text[position] - '0');
+    }
+  }
+  const int64_t total = seconds * 1'000'000 + micros;
+  return negative ? -total : total;
+}
+
+FrameSize ParseFrameSize(std::string_view text) {
+  for (const NamedSize& named : kNamedSizes) {
+    if (text == named.name) return named.size;
+  }
+  std::size_t position = 0;
+  FrameSize size;
+  if (!ReadSignedInt32(text, position, size.width)) return {};
+  if (position < text.size()) ++position;  // the one separator character
+  if (!ReadSignedInt32(text, position, size.height)) return {};
+  if (size.width < 1 || size.height < 1) return {};
+  return size;
+}
+
+BuiltArguments BuildArgumentsFrom(std::span<const ProfileParameter> parameters) {
+  BuiltArguments built;
+  std::string& text = built.text;
+  bool want_v1 = false;
+  bool want_v2 = false;
+  bool tag_seen = false;
+
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const ProfileParameter& parameter = parameters[i];
+    const std::string_view name = parameter.name;
+    const uint32_t flags = OptionFlags(name);
+    // The volume reaches the converter through the command-line frame only.
+    if (EqualsIgnoringCase(name, "vol_factor")) continue;
+
+    if (!parameter.value.empty() && (flags & OPTF_NOT_PASSED) == 0) {
+      if ((flags & OPTF_TAG_FIELD) != 0) tag_seen = true;
+      if ((flags & OPTF_SWITCH) != 0) {
+        if (IsTrueWord(parameter.value)) {
+          if (name == "id3v1") {
+            want_v1 = true;
+          } else if (name == "id3v2") {
+            want_v2 = true;
+          } else {
+            text += '-';
+            text += name;
+            built.list.push_back("-" + std::string(name));
+          }
+        }
+      } else {
+        if (EqualsIgnoringCase(name, "ss")) {
+          built.parsed.start_offset_us = ParseDuration(parameter.value);
+        } else if (EqualsIgnoringCase(name, "t")) {
+          built.parsed.duration_us = ParseDuration(parameter.value);
+        } else if (EqualsIgnoringCase(name, "s")) {
+          built.parsed.frame_size = ParseFrameSize(parameter.value);
+          continue;
+        } else if (EqualsIgnoringCase(name, "outfilename")) {
+          built.parsed.output_file_name = parameter.value;
+          continue;
+        }
+        const bool keep_case = (flags & OPTF_KEEP_CASE) != 0;
+        const bool is_default = keep_case ? parameter.value == parameter.default_value
+                                          : EqualsIgnoringCase(parameter.value, parameter.default_value);
+        if (!is_default) {
+          std::string value(TrimBlanks(parameter.value));
+          if (!keep_case) value = ToLowerAscii(value);
+          built.list.push_back("-" + std::string(name));
+          built.list.push_back(value);
+          for (char& c : value) {
+            if (c == '"') c = kQuoteStandIn;
+          }
+          text += '-';
+          text += name;
+          text += " \"";
+          text += value;
+          text += "\" ";
+        }
+      }
+    }
+    if (!text.empty() && i + 1 < parameters.size()) text += ' ';
+  }
+
+  // ID3 switches only with a tag value to write, and always last.
+  if (tag_seen) {
+    if (want_v1) {
+      text += "-id3v1 ";
+      built.list.emplace_back("-id3v1");
+    }
+    if (want_v2) {
+      text += "-id3v2 ";
+      built.list.emplace_back("-id3v2");
+    }
+  }
+  return built;
+}
+
+}  // namespace tonecast::config

@@ -1,0 +1,258 @@
+#include "app/cdaudio/CueSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/cdaudio/CueTestFiles.h"
+
+namespace tonecast::cdaudio {
+namespace {
+
+using testing::ScratchFolder;
+
+struct Parsed {
+  int result = -1;
+  std::unique_ptr<CueSheet> sheet;
+  std::string out;
+  std::string err;
+};
+
+Parsed ParseText(const ScratchFolder& folder, std::string_view text,
+                 const std::string& name = "album.cue") {
+  Parsed parsed;
+  std::ostringstream out, err;
+  parsed.result = ParseCueSheet(folder.Write(name, text), parsed.sheet, CueMessages{&out, &err});
+  parsed.out = out.str();
+  parsed.err = err.str();
+  return parsed;
+}
+
+constexpr std::string_view kTwoTracks =
+    "TITLE \"Night Songs\"\n"
+    "PERFORMER \"The Owls\"\n"
+    "FILE \"night songs.wav\" WAVE\n"
+    "  TRACK 01 AUDIO\n"
+    "    TITLE \"Dusk\"\n"
+    "    PERFORMER \"The Owls\"\n"
+    "    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n"
+    "    TITLE \"Midnight\"\n"
+    "    INDEX 01 03:15:42\n";
+
+TEST(CueSheet, TwoTracksEndWhereTheNextOneStarts) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder, kTwoTracks);
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  const CueSheet& sheet = *parsed.sheet;
+  EXPECT_EQ(sheet.title, "Night Songs");
+  EXPECT_EQ(sheet.performer, "The Owls");
+  EXPECT_EQ(sheet.file_name, "night songs.wav");
+  EXPECT_EQ(sheet.file_type, "WAVE");
+  ASSERT_EQ(sheet.track_count, 2);
+  EXPECT_EQ(sheet.capacity, 20);
+  EXPECT_EQ(sheet.tracks[0].number, 1);
+  EXPECT_EQ(sheet.tracks[0].title, "Dusk");
+  EXPECT_EQ(sheet.tracks[0].performer, "The Owls");
+  EXPECT_EQ(sheet.tracks[0].end_minute, 3);
+  EXPECT_EQ(sheet.tracks[0].end_second, 15);
+  EXPECT_EQ(sheet.tracks[0].end_frame, 42);
+  EXPECT_EQ(sheet.tracks[1].title, "Midnight");
+  EXPECT_EQ(sheet.tracks[1].performer, "");
+  EXPECT_EQ(sheet.tracks[1].end_minute + sheet.tracks[1].end_second + sheet.tracks[1].end_frame, 0);
+  EXPECT_EQ(parsed.out, "yyparse() completed successfully!\n");
+  EXPECT_EQ(parsed.err, "");
+  FreeCueSheet(parsed.sheet);
+  EXPECT_EQ(parsed.sheet, nullptr);
+}
+
+TEST(CueSheet, SheetWithoutTitleIsTitledByItsPath) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder, "FILE \"a.wav\" WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->title, (folder.path() / "album.cue").string().substr(0, 64));
+}
+
+struct SyntaxCase {
+  const char* name;
+  std::string text;
+  bool accepted;
+};
+
+class CueSheetSyntax : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(CueSheetSyntax, AcceptsOrRefuses) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder, GetParam().text);
+  EXPECT_EQ(parsed.result, GetParam().accepted ? 0 : 1) << parsed.err;
+  if (!GetParam().accepted) {
+    EXPECT_NE(parsed.err.find("Parse error on line "), std::string::npos) << parsed.err;
+  }
+}
+
+const std::string kTrack = "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CueSheetSyntax,
+    ::testing::Values(
+        SyntaxCase{"RemarkOfWordsOnly", "REM COMMENT \"made by hand\" ExactAudioCopy\n" + kTrack, true},
+        SyntaxCase{"RemarkEndingInNumber", "REM DATE 1999\n" + kTrack, false},
+        SyntaxCase{"NoLineEndAtTheEnd", "TRACK 01 AUDIO\nINDEX 01 00:00:00", false},
+        SyntaxCase{"EmptyLineInHeader", "TITLE x\n\n" + kTrack, false},
+        SyntaxCase{"EmptyLineInTrack", "TITLE x\nTRACK 01 AUDIO\n\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"DataTrack", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"Pregap", "TITLE x\nTRACK 01 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"HeaderLineAfterTrack", "TITLE x\n" + kTrack + "FILE b.wav WAVE\n" + kTrack, false},
+        SyntaxCase{"NoTrack", "TITLE x\nFILE a.wav WAVE\n", false},
+        SyntaxCase{"TrackWithoutLines", "TITLE x\nTRACK 01 AUDIO\n", false},
+        SyntaxCase{"CrLfLineEnds", "TITLE x\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n", true},
+        SyntaxCase{"LowerCaseKeywordIsAWord", "title x\nTRACK 01 AUDIO\nindex x\n", true},
+        SyntaxCase{"CatalogAndIsrc", "CATALOG 0724384260521\nTRACK 01 AUDIO\nISRC USRC17607839\nINDEX 01 00:00:00\n", true},
+        SyntaxCase{"CatalogWithLetters", "CATALOG X123\n" + kTrack, false},
+        // An unclosed quote is a stray character; it never swallows the next line.
+        SyntaxCase{"QuoteAcrossLines", "TITLE \"two\nlines\"\n" + kTrack, true},
+        SyntaxCase{"UnquotedFileNameWithDot", "FILE a.wav WAVE\n" + kTrack, false},
+        SyntaxCase{"EmptyFile", "", false},
+        SyntaxCase{"BinaryJunk", std::string("\x00\x01\xff\xfe" "TRACK\x00\x7f\n\n", 12), false}),
+    [](const ::testing::TestParamInfo<SyntaxCase>& param_info) { return param_info.param.name; });
+
+TEST(CueSheet, KeepsOnlyIndexOneAndEchoesStrayCharacters) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder,
+                            "TITLE x\n"
+                            "TRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "TRACK 02 AUDIO\nINDEX 00 01:00:00\nINDEX 01 01:02:03\n"
+                            "TRACK 03 AUDIO\nTITLE \"Rock-n-roll\"\nREM made-up.\n"
+                            "INDEX 01 02:00:00\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->tracks[0].end_minute, 1);
+  EXPECT_EQ(parsed.sheet->tracks[0].end_second, 2);
+  EXPECT_EQ(parsed.sheet->tracks[0].end_frame, 3);
+  EXPECT_EQ(parsed.sheet->tracks[2].title, "Rock-n-roll");
+  // "made-up." is two words and two stray characters.
+  EXPECT_EQ(parsed.out, "-.yyparse() completed successfully!\n");
+}
+
+TEST(CueSheet, TrackArrayDoublesFromTwentySlots) {
+  for (const auto& [tracks, capacity] : {std::pair{19, 20}, {20, 40}, {25, 40}, {100, 160}}) {
+    ScratchFolder folder;
+    std::string text = "TITLE many\n";
+    for (int i = 1; i <= tracks; ++i) {
+      text += "TRACK " + std::to_string(i) + " AUDIO\nTITLE \"Track " + std::to_string(i) +
+              "\"\nINDEX 01 " + std::to_string(i) + ":00:00\n";
+    }
+    Parsed parsed = ParseText(folder, text);
+    ASSERT_EQ(parsed.result, 0) << parsed.err;
+    EXPECT_EQ(parsed.sheet->track_count, tracks);
+    EXPECT_EQ(parsed.sheet->capacity, capacity);
+    EXPECT_EQ(parsed.sheet->tracks.size(), static_cast<std::size_t>(capacity));
+    EXPECT_EQ(parsed.sheet->tracks[tracks - 1].title, "Track " + std::to_string(tracks));
+    EXPECT_EQ(parsed.sheet->tracks[tracks - 2].end_minute, tracks);
+  }
+}
+
+TEST(CueSheet, TextsAreCutToSixtyFourCharactersButTheFileNameIsKeptWhole) {
+  ScratchFolder folder;
+  const std::string long_name(300, 'n');
+  const std::string long_title(5000, 't');
+  std::string umlauts;
+  for (int i = 0; i < 70; ++i) umlauts += "\xC3\xBC";  // ü
+  Parsed parsed = ParseText(folder, "TITLE \"" + long_title + "\"\nPERFORMER \"" + umlauts +
+                                        "\"\nFILE \"" + long_name + ".wav\" WAVE\n" +
+                                        "TRACK 01 AUDIO\nTITLE " + long_title + "\n" +
+                                        "INDEX 01 00:00:00\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->title, std::string(64, 't'));
+  EXPECT_EQ(parsed.sheet->tracks[0].title, std::string(64, 't'));
+  EXPECT_EQ(parsed.sheet->performer, umlauts.substr(0, 128));  // 64 characters, 128 bytes
+  EXPECT_EQ(parsed.sheet->file_name, std::string(64, 'n'));
+  EXPECT_EQ(parsed.sheet->file_name_uncut, long_name + ".wav");
+}
+
+TEST(CueSheet, TextIsUtf8WhenValidElseCodePage1252) {
+  ScratchFolder folder;
+  Parsed utf8 = ParseText(folder, "\xEF\xBB\xBFTITLE \"Caf\xC3\xA9 \xE2\x82\xAC\"\n" + kTrack);
+  ASSERT_EQ(utf8.result, 0) << utf8.err;
+  EXPECT_EQ(utf8.sheet->title, "Caf\xC3\xA9 \xE2\x82\xAC");
+  Parsed cp1252 = ParseText(folder, "TITLE \"Caf\xE9 \x80\"\nPERFORMER Bj\xF6rk\n" + kTrack, "w.cue");
+  ASSERT_EQ(cp1252.result, 0) << cp1252.err;
+  EXPECT_EQ(cp1252.sheet->title, "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(cp1252.sheet->performer, "Bj\xC3\xB6rk");
+}
+
+TEST(CueSheet, ReportsTheLineOfASyntaxError) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder, "TITLE x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:02:00\n");
+  EXPECT_EQ(parsed.result, 1);
+  // The count is of line ends read before the fault, as the messages have always said.
+  EXPECT_EQ(parsed.err, "Parse error on line 3: parse error\n");
+  EXPECT_EQ(parsed.out, "");
+  // The slot keeps what was read up to the fault.
+  ASSERT_NE(parsed.sheet, nullptr);
+  EXPECT_EQ(parsed.sheet->title, "x");
+}
+
+TEST(CueSheet, MissingOrOversizedFileFailsWithAMessage) {
+  ScratchFolder folder;
+  std::unique_ptr<CueSheet> sheet;
+  std::ostringstream out, err;
+  const auto missing = folder.path() / "none.cue";
+  EXPECT_EQ(ParseCueSheet(missing, sheet, CueMessages{&out, &err}), 1);
+  EXPECT_EQ(err.str(), "Could not open cuefile " + missing.string() + "\n");
+  ASSERT_NE(sheet, nullptr);
+
+  err.str("");
+  const auto huge = folder.Write("huge.cue", std::string(kCueMaxFileBytes + 1, 'a'));
+  EXPECT_EQ(ParseCueSheet(huge, sheet, CueMessages{&out, &err}), 1);
+  EXPECT_NE(err.str().find("huge.cue"), std::string::npos);
+
+  err.str("");
+  EXPECT_EQ(ParseCueSheet(folder.path(), sheet, CueMessages{&out, &err}), 1);  // a folder
+  EXPECT_NE(err.str().find("Could not open cuefile"), std::string::npos);
+}
+
+TEST(CueSheet, HugeNumbersSaturateInsteadOfOverflowing) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder, "TITLE x\nTRACK 99999999999999999999 AUDIO\nINDEX 01 0:0:0\n"
+                                    "TRACK 2 AUDIO\nINDEX 01 4294967296:0:99999999999\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->tracks[0].number, 2147483647);
+  EXPECT_EQ(parsed.sheet->tracks[0].end_minute, 2147483647);
+  EXPECT_EQ(parsed.sheet->tracks[0].end_frame, 2147483647);
+}
+
+TEST(CueSheet, ParsesOnSeveralThreadsAtOnce) {
+  ScratchFolder folder;
+  const auto good = folder.Write("good.cue", kTwoTracks);
+  const auto bad = folder.Write("bad.cue", "TITLE x\n\nTRACK 01 AUDIO\n");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        std::unique_ptr<CueSheet> sheet;
+        const bool use_good = (i + t) % 2 == 0;
+        const int result = ParseCueSheet(use_good ? good : bad, sheet, CueMessages::Discard());
+        const bool right = use_good ? result == 0 && sheet->track_count == 2 &&
+                                          sheet->tracks[0].end_second == 15
+                                    : result == 1;
+        if (!right) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(CueSheet, CueExtensionInAnyCase) {
+  EXPECT_TRUE(HasCueExtension("/a/b.cue"));
+  EXPECT_TRUE(HasCueExtension("B.CuE"));
+  EXPECT_FALSE(HasCueExtension("b.cues"));
+  EXPECT_FALSE(HasCueExtension("cue"));
+  EXPECT_FALSE(HasCueExtension("a.cue/b"));
+}
+
+}  // namespace
+}  // namespace tonecast::cdaudio

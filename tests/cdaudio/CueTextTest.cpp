@@ -1,0 +1,41 @@
+#include "app/cdaudio/CueText.h"
+
+#include <gtest/gtest.h>
+
+namespace tonecast::cdaudio {
+namespace {
+
+TEST(CueText, Utf8Validation) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"plain", true},
+           {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", true},
+           {"\xC3", false},              // truncated
+           {"\xC0\xAF", false},          // overlong "/"
+           {"\xED\xA0\x80", false},      // surrogate
+           {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+           {"Caf\xE9", false}}) {        // code page 1252
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+  }
+}
+
+TEST(CueText, DecodesCodePage1252AndDropsByteOrderMark) {
+  EXPECT_EQ(DecodeCueText("Caf\xE9 \x80 \x93quoted\x94 \x81"),
+            "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D \xC2\x81");
+  EXPECT_EQ(DecodeCueText("\xEF\xBB\xBF" "abc"), "abc");
+  EXPECT_EQ(DecodeCueText("Caf\xC3\xA9"), "Caf\xC3\xA9");
+  EXPECT_TRUE(IsValidUtf8(Cp1252ToUtf8(std::string(256, '\xFF') + "\x80\x9F")));
+}
+
+TEST(CueText, CutsAtCharactersNotBytes) {
+  EXPECT_EQ(CutToCharacters("abcdef", 4), "abcd");
+  EXPECT_EQ(CutToCharacters("\xC3\xBC\xE2\x82\xAC" "x", 2), "\xC3\xBC\xE2\x82\xAC");
+  EXPECT_EQ(CutToCharacters("ab", 64), "ab");
+  EXPECT_EQ(CutToCharacters("", 64), "");
+}
+
+}  // namespace
+}  // namespace tonecast::cdaudio

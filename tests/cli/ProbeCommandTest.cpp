@@ -1,0 +1,93 @@
+// Runs the built wavecast program the way users and scripts do.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/conversion/MediaFixtures.h"
+
+namespace tonecast::cli {
+namespace {
+
+using conversion::testing::MediaFolder;
+using conversion::testing::RunProgram;
+
+struct ProbeRun {
+  int exit_code;
+  std::string out;
+};
+
+ProbeRun Probe(std::vector<std::string> args) {
+  const std::string out_path = (MediaFolder::Get().path() / "probe-output.txt").string();
+  args.insert(args.begin(), {std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast", "probe"});
+  ProbeRun run{RunProgram(args, out_path), {}};
+  std::ifstream file(out_path);
+  std::stringstream text;
+  text << file.rdbuf();
+  run.out = text.str();
+  return run;
+}
+
+TEST(ProbeCommand, JsonHasOneObjectPerArgumentAndFailsOnUnknownFiles) {
+  const MediaFolder& media = MediaFolder::Get();
+  const auto sheet = media.Write("cli.cue",
+                                 "TITLE \"A \\ \"\nPERFORMER P\nFILE \"Whole Album.wav\" WAVE\n"
+                                 "TRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
+                                 "TRACK 02 AUDIO\nTITLE \"Two\"\nINDEX 01 00:04:10\n");
+  const ProbeRun good = Probe({media / "clip.avi", sheet.string(), sheet.string() + "|2", "--json"});
+  EXPECT_EQ(good.exit_code, 0) << good.out;
+  const std::string avi =
+      "{\"path\":\"" + (media / "clip.avi") + "\",\"ok\":true,\"duration_us\":1000000,\"bit_rate\":";
+  EXPECT_EQ(good.out.rfind("[" + avi, 0), 0u) << good.out;
+  EXPECT_NE(good.out.find(
+                "\"tags\":{\"title\":\"\",\"author\":\"\",\"copyright\":\"\",\"comment\":\"\","
+                "\"album\":\"\",\"year\":\"\",\"track\":0,\"genre\":\"\",\"composer\":\"\","
+                "\"origartist\":\"\",\"url\":\"\",\"encodedby\":\"\"},"
+                "\"video\":[{\"description\":\"rawvideo, yuv420p\",\"width\":32,\"height\":24,"
+                "\"fps\":10,\"bit_rate\":0}],"
+                "\"audio\":[{\"description\":\"pcm_u8\",\"channels\":1,\"bit_rate\":352800,"
+                "\"sample_rate\":44100}],\"data\":[]}"),
+            std::string::npos)
+      << good.out;
+  // The backslash of the title is escaped.
+  EXPECT_NE(good.out.find("{\"path\":\"" + sheet.string() +
+                          "\",\"ok\":true,\"title\":\"A \\\\ \",\"performer\":\"P\","
+                          "\"file\":\"Whole Album.wav\",\"file_type\":\"WAVE\",\"tracks\":["
+                          "{\"number\":1,\"title\":\"One\",\"performer\":\"\",\"end\":\"00:04:10\"},"
+                          "{\"number\":2,\"title\":\"Two\",\"performer\":\"\",\"end\":\"00:00:00\"}]}"),
+            std::string::npos)
+      << good.out;
+  // The cue track: 12 s of audio from 4 s 10 frames on.
+  EXPECT_NE(good.out.find("{\"path\":\"" + sheet.string() + "|2\",\"ok\":true,\"duration_us\":7866667,"),
+            std::string::npos)
+      << good.out;
+  EXPECT_EQ(good.out.back(), '\n');
+  EXPECT_EQ(good.out[good.out.size() - 2], ']');
+
+  const auto bad_sheet = media.Write("bad.cue", "TITLE x\n\nTRACK 01 AUDIO\n");
+  const ProbeRun bad = Probe({"--json", media / "tone.wav", media / "missing.mp3", bad_sheet.string()});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.out.find("{\"path\":\"" + (media / "missing.mp3") +
+                         "\",\"ok\":false,\"duration_us\":0,\"bit_rate\":0,"),
+            std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.out.find("{\"path\":\"" + bad_sheet.string() + "\",\"ok\":false,"), std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.out.find("\"ok\":true"), std::string::npos);  // tone.wav still reported
+}
+
+TEST(ProbeCommand, TextOutputAndUsage) {
+  const MediaFolder& media = MediaFolder::Get();
+  const ProbeRun text = Probe({media / "tone.wav"});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_NE(text.out.find("  Duration: 00:00:02.000000"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  Title: Sine Song\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  Audio: pcm_s16le, 2 channels, 44100 Hz, 1411200 bit/s\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(Probe({media / "none.wav"}).exit_code, 1);
+  EXPECT_EQ(Probe({}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace tonecast::cli
