@@ -53,9 +53,6 @@ class ApeEncoder {
   // ApeEncoderError when there were no samples or writing fails.
   void Finish(std::ostream& out, const TagItems& tags = {});
 
-  std::uint64_t blocks_written() const { return total_blocks_; }
-  std::uint32_t blocks_per_frame() const { return blocks_per_frame_; }
-
  private:
   class FrameCoder;
   struct FileCloser {
