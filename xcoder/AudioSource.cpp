@@ -104,7 +104,9 @@ std::optional<int64_t> AudioSource::stated_length_samples() const {
   if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
   if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
     return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, decoder_->sample_rate});
-  if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
+  // The container's duration speaks for the audio only when nothing else is in
+  // it: a video file's audio may well end before its picture does.
+  if (input_->nb_streams == 1 && input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
     return av_rescale_q(input_->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, decoder_->sample_rate});
   return std::nullopt;
 }

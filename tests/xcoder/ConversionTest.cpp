@@ -258,6 +258,37 @@ TEST_F(XcoderConversion, ProtocolLinesOnBothStreams) {
   EXPECT_EQ(run.err, "|Warning>>> options without effect on an audio output, ignored: -s -vcodec\n");
 }
 
+TEST_F(XcoderConversion, TrackPicksAnAudioStreamByItsPlaceAmongTheAudioStreams) {
+  // A video stream first, then a 48 kHz mono and a 44.1 kHz stereo audio stream.
+  const std::string source = outputs_.Path("two tracks.mkv");
+  const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-i", Source("clip.avi"), "-i", Source("mono48.wav"), "-i",
+                                Source("stereo44.wav"), "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "copy",
+                                "-c:a", "flac", source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"0", "48000", "1"}, {"1", "44100", "2"}};
+  for (const auto& [track, rate, channels] : cases) {
+    SCOPED_TRACE(track);
+    const std::string output = outputs_.Path("track" + track + ".flac");
+    const auto run = RunXcoder(source, {"-track", track, "-vn"}, output);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto probed = ProbeSummary(output);
+    EXPECT_EQ(probed["sample_rate"], rate);
+    EXPECT_EQ(probed["channels"], channels);
+  }
+}
+
+TEST_F(XcoderConversion, VideoWhoseAudioEndsFirstIsNotTakenForTruncated) {
+  const std::string source = outputs_.Path("short audio.mkv");
+  const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=10",
+                                "-i", Source("mono48.wav"), "-c:v", "mpeg4", "-c:a", "flac", source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string output = outputs_.Path("short audio.m4a");
+  const auto run = RunXcoder(source, {"-vn"}, output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NEAR(std::strtod(ProbeSummary(output)["duration"].c_str(), nullptr), 1.0, 0.05);
+}
+
 TEST_F(XcoderConversion, OddFileNamesStayPlainFiles) {
   // Colons would otherwise read as a protocol, a leading dash as an option.
   const std::string odd_source = outputs_.Path("-in: \"odd\" |1.wav");
