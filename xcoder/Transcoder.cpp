@@ -107,9 +107,18 @@ int RunConversion(const ConversionRequest& request) {
   if (!output.Create(request.output, error)) return Fail(error);
 
   const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format()};
-  auto sink = plan.writer == OutputWriter::CanonicalWav
-                  ? OpenCanonicalWavSink(request, source_format, output.temporary_path(), error)
-                  : OpenEncodedSink(plan, request, source_format, output.temporary_path(), error);
+  std::unique_ptr<AudioSink> sink;
+  switch (plan.writer) {
+    case OutputWriter::CanonicalWav:
+      sink = OpenCanonicalWavSink(request, source_format, output.temporary_path(), error);
+      break;
+    case OutputWriter::MonkeysAudio:
+      sink = OpenApeSink(request, source_format, output.temporary_path(), error);
+      break;
+    case OutputWriter::Muxer:
+      sink = OpenEncodedSink(plan, request, source_format, output.temporary_path(), error);
+      break;
+  }
   if (!sink) return Fail(error);
 
   SampleConverter converter;

@@ -74,6 +74,8 @@ TEST_F(XcoderConversion, EveryOutputFormat) {
       // No -ar: a rate the encoder cannot take becomes the nearest one it can.
       {"h.ac3", {"-ar", "0"}, "clip.avi", "ac3", "ac3", 32000, 1, 0.06},
       {"i.wma", {}, "mono48.wav", "wmav2", "asf", 48000, 1, 0.05},
+      {"a.ape", {}, "stereo44.wav", "ape", "ape", 44100, 2, 0.001},
+      {"b.ape", {"-f", "ape", "-ar", "22050", "-ac", "1"}, "stereo44.wav", "ape", "ape", 22050, 1, 0.001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output_name);
@@ -108,6 +110,24 @@ TEST_F(XcoderConversion, TagsReachEveryTaggedFormat) {
     EXPECT_EQ(probed["TAG:composer"], "Someone");
     EXPECT_NE(probed["TAG:date"].find("1999"), std::string::npos);
   }
+}
+
+TEST_F(XcoderConversion, ApeIsLosslessAndCarriesApev2Tags) {
+  const std::string output = outputs_.Path("lossless.ape");
+  const auto run = RunXcoder(Source("stereo44.wav"),
+                             {"-title", "Say \x0BHi\x0B", "-author", "The Band", "-album", "First", "-year", "1999"},
+                             output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto source = RunProcess({"ffmpeg", "-v", "error", "-i", Source("stereo44.wav"), "-f", "s16le", "-"});
+  const auto decoded = RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "s16le", "-"});
+  ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+  EXPECT_GT(source.out.size(), 100000u);
+  EXPECT_TRUE(decoded.out == source.out);
+  auto probed = ProbeSummary(output);
+  EXPECT_EQ(probed["TAG:Title"], "Say \"Hi\"");
+  EXPECT_EQ(probed["TAG:Artist"], "The Band");
+  EXPECT_EQ(probed["TAG:Album"], "First");
+  EXPECT_EQ(probed["TAG:Year"], "1999");
 }
 
 TEST_F(XcoderConversion, Mp3CarriesId3v2AlwaysAndId3v1WhenAsked) {
