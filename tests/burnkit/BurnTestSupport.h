@@ -133,9 +133,10 @@ class WriteRecorder final : public ICdRecorder {
   int32_t closedTrack() const { return closedTrack_.load(); }
 
   int32_t Attach(CBurnerScsi*, const uint8_t*, int32_t) override { return S_OK; }
+  CBurnerScsi* scsi = nullptr;  // what GetScsi hands out (null: it fails)
   int32_t GetScsi(CBurnerScsi** out) override {
-    *out = nullptr;
-    return E_FAIL;
+    *out = scsi;
+    return scsi != nullptr ? S_OK : E_FAIL;
   }
   int32_t LoadTray() override { return S_OK; }
   int32_t Eject() override { return S_OK; }
