@@ -124,14 +124,15 @@ class BURNKIT_API CBurnHelper {
   // The last session's result: 1 success, 0 failure, -1 none ran.
   int32_t LastResult() const { return lastResult_; }
   int32_t Unload();
+  // The write speed Burn asks for, in multiples of 176 kB/s: `requested` when the
+  // drive reports a speed at least that fast, else the fastest reported, else 48.
+  static int32_t ChooseSpeed(ICdRecorder* recorder, int32_t requested);
 
  protected:
   int32_t CheckDisc();
   uint32_t TestUnit();
   int32_t WaitMedia();
   int32_t Notify(int32_t code, int64_t value = 0);
-  // The write speed Burn asks for, in multiples of 176 kB/s.
-  int32_t ChooseSpeed(int32_t requested);
 
  private:
   int32_t eraseThreadEntry();
