@@ -80,14 +80,16 @@ class BURNKIT_API CCreateDisc {
   void SetEjectAtEnd(bool eject) { ejectAtEnd_ = eject; }
   // The whole session: 1 on success, 0 on failure; ends with notification 5.
   int32_t BeginCreate();
-  // The tracks of disc types 0, 1, 3 and 4: 1, or kStopDiscTooSmall. Other stops
-  // are raised as SessionStop.
-  int32_t CreateGeneric();
-  // Disc type 5 (an audio session, then a data session): the image builder's part.
-  virtual int32_t CreateCdExtra();
+  // Posts notification 5 with the result (ejecting first when asked to).
   void EndCreate(int32_t result);
 
  protected:
+  // These run inside BeginCreate, which catches the stops they raise
+  // (burnkit/src/SessionRaise.h); they are not called from outside burnkit.
+  // The tracks of disc types 0, 1, 3 and 4: 1, or kStopDiscTooSmall.
+  int32_t CreateGeneric();
+  // Disc type 5 (an audio session, then a data session): the image builder's part.
+  virtual int32_t CreateCdExtra();
   // The data track's image: its size in 2048-byte sectors and its streaming into
   // the writer. The image builder overrides these; without it a data track stops
   // the session with kStopDataTrackUnsupported.
