@@ -79,8 +79,10 @@ std::u32string FirstUnits(std::u32string_view codes, size_t maxUnits) {
   return kept;
 }
 
+// Joliet is UCS-2: characters beyond the Basic Multilingual Plane would need
+// surrogate pairs, which readers that follow Joliet to the letter refuse.
 bool JolietForbidden(char32_t code) {
-  return code < 0x20 || code == '*' || code == '/' || code == ':' || code == ';' || code == '?' ||
+  return code < 0x20 || code >= 0x10000 || code == '*' || code == '/' || code == ':' || code == ';' || code == '?' ||
          code == '\\';
 }
 
