@@ -98,7 +98,11 @@ inline constexpr uint32_t kIsoStreamPieceBytes = 22 * kIsoSectorBytes;
 BURNKIT_API uint32_t CountISOLength(ITree* tree);
 
 // Lays the tree out and streams every sector of the image into the sink. 1 on
-// success, 0 on failure; the reason goes to `error` when given.
-BURNKIT_API int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error = nullptr);
+// success, 0 on failure; the reason goes to `error` when given. `startSector` is
+// the disc address the image's first sector is written at (a later session of a
+// multi-session disc): every address recorded in the image is a disc address, as
+// readers of such discs expect.
+BURNKIT_API int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error = nullptr,
+                                   uint32_t startSector = 0);
 
 }  // namespace tonecast::burnkit

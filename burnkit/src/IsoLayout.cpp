@@ -88,10 +88,11 @@ std::u16string JolietIdentifier(const char* name, uint32_t maxUnits) {
   return units;
 }
 
-bool ComputeIsoLayout(ITree* tree, IsoLayout* layout, std::string* error) {
+bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error) {
   Walker walk{tree, layout, error};
   if (tree == nullptr) return walk.Fail("no item tree");
   *layout = IsoLayout{};
+  layout->startSector = startSector;
   const ITree::Node root = tree->root();
   CITEM* rootItem = root != nullptr ? tree->item(root) : nullptr;
   if (rootItem == nullptr) return walk.Fail("the tree has no root item");
@@ -126,7 +127,7 @@ bool ComputeIsoLayout(ITree* tree, IsoLayout* layout, std::string* error) {
   }
   layout->isoPathTableBytes = static_cast<uint32_t>(isoPathBytes);
   layout->jolietPathTableBytes = static_cast<uint32_t>(jolietPathBytes);
-  uint64_t next = kFirstPathTableSector;
+  uint64_t next = uint64_t{startSector} + kFirstPathTableSector;
   layout->isoPathTableL = static_cast<uint32_t>(next);
   next += SectorsFor(isoPathBytes);
   layout->isoPathTableM = static_cast<uint32_t>(next);

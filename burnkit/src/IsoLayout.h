@@ -42,7 +42,9 @@ inline uint64_t PlaceRecord(uint64_t used, uint32_t recordBytes) {
   return used;
 }
 
+// Every sector number is a disc address: the image's sector 0 lies at startSector.
 struct IsoLayout {
+  uint32_t startSector = 0;
   std::vector<ITree::Node> directories;  // breadth-first; [0] is the root
   uint32_t isoPathTableBytes = 0;
   uint32_t jolietPathTableBytes = 0;
@@ -53,11 +55,11 @@ struct IsoLayout {
   uint32_t isoDirectoriesStart = 0;
   uint32_t jolietDirectoriesStart = 0;
   uint32_t fileDataStart = 0;
-  uint32_t totalSectors = 0;
+  uint32_t totalSectors = 0;  // the end of the image (disc address)
 };
 
 // Walks the tree, fills the builder's fields of every CITEM and the layout. False
 // with a reason when the image cannot be laid out.
-bool ComputeIsoLayout(ITree* tree, IsoLayout* layout, std::string* error);
+bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error);
 
 }  // namespace tonecast::burnkit::detail

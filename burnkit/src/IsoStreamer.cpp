@@ -95,9 +95,11 @@ void PutUcs2Text(uint8_t* out, size_t width, const std::u16string& text) {
 // Gathers the image in whole sectors and hands them to the sink in pieces.
 class SectorStream {
  public:
-  explicit SectorStream(IImageSink* sink) : sink_(sink), piece_(kIsoStreamPieceBytes, 0) {}
+  SectorStream(IImageSink* sink, uint32_t startSector)
+      : sink_(sink), piece_(kIsoStreamPieceBytes, 0), startSector_(startSector) {}
 
-  uint64_t sector() const { return (written_ + filled_) / kIsoSectorBytes; }
+  // The disc address of the sector being filled.
+  uint64_t sector() const { return startSector_ + (written_ + filled_) / kIsoSectorBytes; }
   size_t offsetInSector() const { return filled_ % kIsoSectorBytes; }
 
   bool Put(const void* data, size_t length) {
@@ -148,6 +150,7 @@ class SectorStream {
 
   IImageSink* sink_;
   std::vector<uint8_t> piece_;
+  uint32_t startSector_;
   size_t filled_ = 0;
   uint64_t written_ = 0;
 };
@@ -155,7 +158,7 @@ class SectorStream {
 class ImageStreamer {
  public:
   ImageStreamer(ITree* tree, const IsoLayout& layout, IImageSink* sink, std::string* error)
-      : tree_(tree), layout_(layout), out_(sink), error_(error) {}
+      : tree_(tree), layout_(layout), out_(sink, layout.startSector), error_(error) {}
 
   bool Run() {
     const SYSTEMTIME now = CurrentUtc();
@@ -405,18 +408,18 @@ class ImageStreamer {
 uint32_t CountISOLength(ITree* tree) {
   if (tree == nullptr) return 0xFFFFFFFFu;
   detail::IsoLayout layout;
-  if (!detail::ComputeIsoLayout(tree, &layout, nullptr)) return 0;
+  if (!detail::ComputeIsoLayout(tree, 0, &layout, nullptr)) return 0;
   return layout.totalSectors * kIsoSectorBytes;
 }
 
-int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error) {
+int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error, uint32_t startSector) {
   if (error != nullptr) error->clear();
   if (tree == nullptr || sink == nullptr) {
     if (error != nullptr) *error = "no item tree or no destination";
     return 0;
   }
   detail::IsoLayout layout;
-  if (!detail::ComputeIsoLayout(tree, &layout, error)) return 0;
+  if (!detail::ComputeIsoLayout(tree, startSector, &layout, error)) return 0;
   detail::ImageStreamer streamer(tree, layout, sink, error);
   return streamer.Run() ? 1 : 0;
 }
