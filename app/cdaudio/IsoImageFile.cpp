@@ -9,24 +9,22 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace tonecast::cdaudio {
 namespace {
 
+// Writes each piece straight to the file and starts the disk writing of every
+// 16 MiB as soon as it is complete, so that the final fsync has little left to
+// wait for and reading the sources overlaps with the disk writing.
 class FileImageSink final : public burnkit::IImageSink {
  public:
-  explicit FileImageSink(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+  explicit FileImageSink(int fd) : fd_(fd) {}
 
   bool Write(const void* data, uint32_t length) override {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    buffer_.insert(buffer_.end(), bytes, bytes + length);
-    return buffer_.size() < kBufferBytes || Drain();
-  }
-  bool Drain() {
     size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < length) {
+      const ssize_t wrote = ::write(fd_, bytes + done, length - done);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         error_ = std::strerror(wrote < 0 ? errno : ENOSPC);
@@ -34,15 +32,21 @@ class FileImageSink final : public burnkit::IImageSink {
       }
       done += static_cast<size_t>(wrote);
     }
-    buffer_.clear();
+    written_ += length;
+    if (written_ - flushedFrom_ >= kWritebackBytes) {
+      ::sync_file_range(fd_, static_cast<off_t>(flushedFrom_), static_cast<off_t>(written_ - flushedFrom_),
+                        SYNC_FILE_RANGE_WRITE);
+      flushedFrom_ = written_;
+    }
     return true;
   }
   const std::string& error() const { return error_; }
 
  private:
-  static constexpr size_t kBufferBytes = 1 << 20;
+  static constexpr uint64_t kWritebackBytes = 16u << 20;
   int fd_;
-  std::vector<uint8_t> buffer_;
+  uint64_t written_ = 0;
+  uint64_t flushedFrom_ = 0;
   std::string error_;
 };
 
@@ -62,10 +66,6 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
   std::string reason;
   bool ok = burnkit::StreamISOImage(tree, &sink, &reason) == 1;
   if (!ok && reason == "writing the image failed" && !sink.error().empty()) reason += ": " + sink.error();
-  if (ok && !sink.Drain()) {
-    ok = false;
-    reason = "writing the image failed: " + sink.error();
-  }
   if (ok && ::fsync(fd) != 0) {
     ok = false;
     reason = std::string("writing the image failed: ") + std::strerror(errno);

@@ -7,7 +7,6 @@
 
 namespace tonecast::cdaudio {
 
-// 1 MiB of sectors gathered before each write to the file.
 bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error);
 
 }  // namespace tonecast::cdaudio
