@@ -109,6 +109,33 @@ TEST(IsoImageLayout, RootOnlyTreeHasEveryTableAndBothRootExtents) {
   EXPECT_EQ(root[68], 0);
 }
 
+TEST_F(IsoImageFiles, ImageOfALaterSessionRecordsDiscAddresses) {
+  // Written at address 11475 (a CD-Extra's data session): every recorded address
+  // and the volume size count from the disc's start, the bytes stay the image's.
+  IsoTestTree tree("EXTRA");
+  IsoTestTree::Entry* folder = tree.AddDir(tree.root_entry(), "SUB");
+  tree.AddFile(folder, "A.TXT;1", MakeFile("a.txt", 10, 'a'), 10);
+  const uint32_t start = 11475;
+  const uint32_t bytes = CountISOLength(&tree);  // lays out from 0; streaming lays out again
+  MemoryImageSink image;
+  ASSERT_EQ(StreamISOImage(&tree, &image, nullptr, start), 1);
+  ASSERT_EQ(image.bytes.size(), bytes);
+  const uint32_t sectors = static_cast<uint32_t>(image.bytes.size() / 2048);
+  const uint8_t* pvd = image.Sector(16);
+  EXPECT_EQ(Le32(pvd + 80), start + sectors);
+  EXPECT_EQ(Le32(pvd + 140), start + 19);
+  EXPECT_EQ(Be32(pvd + 148), start + 20);
+  EXPECT_EQ(Le32(pvd + 156 + 2), tree.root_entry()->item->isoDirExtent);
+  EXPECT_EQ(tree.root_entry()->item->isoDirExtent, start + 23);
+  EXPECT_EQ(Le32(image.Sector(19) + 2), start + 23);
+  const uint8_t* subExtent = image.Sector(folder->item->isoDirExtent - start);
+  EXPECT_EQ(Le32(subExtent + 2), folder->item->isoDirExtent);
+  EXPECT_EQ(Le32(subExtent + 34 + 2), start + 23);  // ".." is the root
+  const CITEM* file = folder->first->item;
+  EXPECT_EQ(Le32(subExtent + 68 + 2), file->fileExtent);
+  EXPECT_EQ(image.Sector(file->fileExtent - start)[0], 'a');
+}
+
 TEST_F(IsoImageFiles, FilesTakeWholeSectorsAndEmptyFilesNone) {
   IsoTestTree tree("SIZES");
   struct Case {
