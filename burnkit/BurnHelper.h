@@ -82,14 +82,16 @@ class BURNKIT_API CCreateDisc {
   void SetEjectAtEnd(bool eject) { ejectAtEnd_ = eject; }
   // The whole session: 1 on success, 0 on failure; ends with notification 5.
   int32_t BeginCreate();
-  // The tracks of disc types 0, 1, 3 and 4: 1, or kStopDiscTooSmall. Other stops
-  // are raised as SessionStop.
-  int32_t CreateGeneric();
-  // Disc type 5 (an audio session, then a data session): the image builder's part.
-  virtual int32_t CreateCdExtra();
+  // Posts notification 5 with the result (ejecting first when asked to).
   void EndCreate(int32_t result);
 
  protected:
+  // These run inside BeginCreate, which catches the stops they raise
+  // (burnkit/src/SessionRaise.h); they are not called from outside burnkit.
+  // The tracks of disc types 0, 1, 3 and 4: 1, or kStopDiscTooSmall.
+  int32_t CreateGeneric();
+  // Disc type 5 (an audio session, then a data session): the image builder's part.
+  virtual int32_t CreateCdExtra();
   // The data track's image (IsoImage.h): its size in 2048-byte sectors and its
   // streaming into the writer. An image that cannot be laid out stops the session
   // with kStopDataTrackUnsupported.
@@ -127,14 +129,15 @@ class BURNKIT_API CBurnHelper {
   // The last session's result: 1 success, 0 failure, -1 none ran.
   int32_t LastResult() const { return lastResult_; }
   int32_t Unload();
+  // The write speed Burn asks for, in multiples of 176 kB/s: `requested` when the
+  // drive reports a speed at least that fast, else the fastest reported, else 48.
+  static int32_t ChooseSpeed(ICdRecorder* recorder, int32_t requested);
 
  protected:
   int32_t CheckDisc();
   uint32_t TestUnit();
   int32_t WaitMedia();
   int32_t Notify(int32_t code, int64_t value = 0);
-  // The write speed Burn asks for, in multiples of 176 kB/s.
-  int32_t ChooseSpeed(int32_t requested);
 
  private:
   int32_t eraseThreadEntry();

@@ -59,7 +59,7 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   for (int32_t i = 0; i < trackCount; ++i) neededSectors_ += CheckFileSectors(tracks[i].path);
   if (CheckDisc() == 0) return -1;
 
-  int32_t writeSpeed = ChooseSpeed(speed);
+  int32_t writeSpeed = ChooseSpeed(recorder, speed);
   recorder->SetSpeeds(nullptr, &writeSpeed);
   CBurnerScsi* scsi = nullptr;
   int32_t currentRead = 0;
@@ -93,10 +93,10 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   return 0;
 }
 
-int32_t CBurnHelper::ChooseSpeed(int32_t requested) {
+int32_t CBurnHelper::ChooseSpeed(ICdRecorder* recorder, int32_t requested) {
   int32_t fastest = 0;
   CBurnerScsi* scsi = nullptr;
-  if (recorder_ != nullptr && recorder_->GetScsi(&scsi) == S_OK && scsi != nullptr) {
+  if (recorder != nullptr && recorder->GetScsi(&scsi) == S_OK && scsi != nullptr) {
     uint32_t speeds[kMaxSpeedEntries] = {};
     const int32_t count = scsi->GetWriteSpeeds(speeds, kMaxSpeedEntries);
     if (count > 0 && count <= kMaxSpeedEntries) {

@@ -10,19 +10,13 @@
 #include "burnkit/CdText.h"
 #include "burnkit/IsoImage.h"
 #include "burnkit/MtCdr.h"
+#include "burnkit/src/SessionRaise.h"
 
 namespace tonecast::burnkit {
 namespace {
 
-// A stop of the session with one of the SessionStop codes; caught in BeginCreate.
-struct SessionStopRaised {
-  int32_t code;
-};
-
-// A track file that could not be opened or read: an unexpected failure (24).
-struct TrackFileFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using detail::SessionStopRaised;
+using detail::TrackFileFailure;
 
 constexpr int32_t kDataPregapSectors = 150;
 // Session-at-once data tracks are two sectors longer than their image in the cue
@@ -192,13 +186,13 @@ int32_t CCreateDisc::BeginCreate() {
   CBurnerMtCdr writer;
   writer_ = &writer;
   int32_t result = 0;
-  bool wroteSomething = false;
+  bool writerOpened = false;
   try {
     if (writer.Open(recorder, sessionAtOnce ? -150 : 0, sessionAtOnce ? 2352 : 2048,
                     parameters_.sink) == 0) {
       throw SessionStopRaised{kStopWriterNotOpened};
     }
-    wroteSomething = true;
+    writerOpened = true;
     recorder->Lock();
     if (parameters_.discType == kDiscCdExtra) {
       result = CreateCdExtra() == 1 ? 1 : 0;
@@ -218,7 +212,7 @@ int32_t CCreateDisc::BeginCreate() {
     result = 0;
     Post(kNotifyUnexpectedFailure);
   }
-  if (wroteSomething) {
+  if (writerOpened) {
     // A WRITE that failed in the final flush fails the session too.
     if (writer.FlushAndSync() == 0) result = 0;
     writer.Shutdown();

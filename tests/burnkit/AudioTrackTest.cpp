@@ -93,9 +93,22 @@ TEST(AudioTrack, CueSheetEntriesForTwoAudioTracksWithAGap) {
   ASSERT_EQ(dataSheet.size(), 4u * 8);
   EXPECT_EQ(dataSheet[0], 0x41);
   EXPECT_EQ(dataSheet[11], 0x10);  // DATA FORM of Mode 1
-  data.dataBlockType = 3;          // 1 to 5 have no cue sheet form
-  SentCueSheet({data}, &result);
-  EXPECT_EQ(result, 0);
+  // DATA FORM by data block type; 1 to 5 have none and fail the cue sheet.
+  const std::vector<std::pair<uint8_t, int>> forms = {
+      {0, 0x00}, {6, 0x11}, {7, 0x00}, {8, 0x10}, {9, 0x31}, {10, 0x31}, {11, 0x21},
+      {12, 0x21}, {13, 0x21}, {14, 0x00}, {1, -1}, {3, -1}, {5, -1}};
+  for (const auto& [blockType, form] : forms) {
+    data.dataBlockType = blockType;
+    const std::vector<uint8_t> sent = SentCueSheet({data}, &result);
+    EXPECT_EQ(result, form < 0 ? 0 : 1) << int{blockType};
+    if (form >= 0) {
+      ASSERT_EQ(sent.size(), 4u * 8);
+      EXPECT_EQ(sent[8 + 3], form) << int{blockType};   // index 0
+      EXPECT_EQ(sent[16 + 3], form) << int{blockType};  // index 1
+      EXPECT_EQ(sent[3], 0x01);                         // lead-in
+      EXPECT_EQ(sent[24 + 3], 0x01);                    // lead-out
+    }
+  }
 }
 
 TEST(AudioTrack, SaoWritesExactPregapsAndThenTheAudioOfTheDataChunk) {

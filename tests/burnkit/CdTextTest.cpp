@@ -177,3 +177,31 @@ TEST(CdText, BurnedIntoTheLeadInAndReadBackByLibcdio) {
 
 }  // namespace
 }  // namespace tonecast::burnkit
+
+namespace tonecast::burnkit {
+namespace {
+
+TEST(CdText, TwoLanguageBlocksReadBackPerLanguage) {
+  CdTextEncoder encoder;
+  encoder.SetLanguage(0, CdTextLanguageCode("English"));
+  encoder.SetLanguage(1, CdTextLanguageCode("German"));
+  encoder.SetTrackCount(2);
+  encoder.SetText(0, kPackTitle, 0, "Songs of the Sea");
+  encoder.SetText(0, kPackTitle, 1, "Waves");
+  encoder.SetText(0, kPackTitle, 2, "Tides");
+  encoder.SetText(1, kPackTitle, 0, "Lieder vom Meer");
+  encoder.SetText(1, kPackTitle, 1, "Wellen");
+  encoder.SetText(1, kPackTitle, 2, "Gezeiten");
+  ASSERT_EQ(encoder.Encode(), 0);
+  std::vector<uint8_t> packs = encoder.Packs();
+  CdTextPtr text(cdtext_init());
+  ASSERT_EQ(cdtext_data_init(text.get(), packs.data(), packs.size()), 0);
+  ASSERT_TRUE(cdtext_select_language(text.get(), CDTEXT_LANGUAGE_ENGLISH));
+  EXPECT_EQ(Field(text, CDTEXT_FIELD_TITLE, 2), "Tides");
+  ASSERT_TRUE(cdtext_select_language(text.get(), CDTEXT_LANGUAGE_GERMAN));
+  EXPECT_EQ(Field(text, CDTEXT_FIELD_TITLE, 0), "Lieder vom Meer");
+  EXPECT_EQ(Field(text, CDTEXT_FIELD_TITLE, 2), "Gezeiten");
+}
+
+}  // namespace
+}  // namespace tonecast::burnkit
