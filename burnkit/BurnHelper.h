@@ -63,6 +63,8 @@ enum SessionStop : int32_t {
   kStopCueSheetRejected = 4103,
   kStopCdTextFailed = 4104,
   kStopWriteFailed = 4105,        // a WRITE failed (notification 31 was sent)
+  kStopCloseSessionFailed = 4106, // CD-Extra: the audio session could not be closed (29)
+  kStopNextAddressNotFound = 4107,// CD-Extra: no writable address for the data session (30)
   kStopDiscTooSmall = 4108,
 };
 
@@ -90,11 +92,12 @@ class BURNKIT_API CCreateDisc {
   int32_t CreateGeneric();
   // Disc type 5 (an audio session, then a data session): the image builder's part.
   virtual int32_t CreateCdExtra();
-  // The data track's image: its size in 2048-byte sectors and its streaming into
-  // the writer. The image builder overrides these; without it a data track stops
-  // the session with kStopDataTrackUnsupported.
+  // The data track's image (IsoImage.h): its size in 2048-byte sectors and its
+  // streaming into the writer. An image that cannot be laid out stops the session
+  // with kStopDataTrackUnsupported.
   virtual int32_t ImageSectors();
-  virtual void StreamImage(CBurnerMtCdr* writer);
+  // startSector: the disc address of the image's first sector.
+  virtual void StreamImage(CBurnerMtCdr* writer, int32_t startSector);
 
   _tagCreate parameters_{};
   CBurnerMtCdr* writer_ = nullptr;

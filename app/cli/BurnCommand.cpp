@@ -1,6 +1,8 @@
 // wavecast burn: burns an audio CD from track files (44.1 kHz 16-bit stereo WAV,
-// .dat, .mpg) on a recorder or an image recorder, answering the burn's questions
-// from the terminal (or --yes), with CD-TEXT when titles are given.
+// .dat, .mpg), a data disc (ISO 9660 + Joliet) from files and folders, or both as
+// a CD-Extra, on a recorder or an image recorder, answering the burn's questions
+// from the terminal (or --yes), with CD-TEXT when titles are given. A data disc's
+// image can be written to a file instead.
 #include <unistd.h>
 
 #include <atomic>
@@ -9,10 +11,12 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/cli/DataDiscBurn.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/BurnHelper.h"
 #include "burnkit/CdRecorder.h"
@@ -31,6 +35,9 @@ void OnInterrupt(int) { interrupted.store(true); }
 struct BurnOptions {
   std::string recorder;
   std::vector<std::string> tracks;
+  std::vector<std::string> dataPaths;
+  std::optional<std::string> label;
+  std::string imagePath;  // write the data disc's image here instead of burning
   int32_t gapSeconds = 2;
   int32_t speed = 0;
   std::string title, performer, trackTitlesFile;
@@ -212,6 +219,12 @@ int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::o
       options->recorder = args[++i];
     } else if (arg == "--audio") {
       while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options->tracks.push_back(args[++i]);
+    } else if (arg == "--data") {
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options->dataPaths.push_back(args[++i]);
+    } else if (arg == "--label" && hasValue) {
+      options->label = args[++i];
+    } else if (arg == "--image" && hasValue) {
+      options->imagePath = args[++i];
     } else if (arg == "--gap" && hasValue) {
       if (!ParseInt(args[++i], 0, 60, &options->gapSeconds)) {
         err << "wavecast burn: --gap takes whole seconds from 0 to 60\n";
@@ -237,8 +250,21 @@ int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::o
       return kExitUsage;
     }
   }
-  if (options->recorder.empty() || options->tracks.empty()) {
-    err << "wavecast burn: --recorder and --audio TRACK... are needed\n";
+  if (!options->imagePath.empty()) {
+    if (options->dataPaths.empty() || !options->tracks.empty() || !options->recorder.empty()) {
+      err << "wavecast burn: --image FILE.iso writes a data disc's image: give --data PATH... "
+             "without --recorder or --audio\n";
+      return kExitUsage;
+    }
+    return kExitOk;
+  }
+  if (options->recorder.empty() || (options->tracks.empty() && options->dataPaths.empty())) {
+    err << "wavecast burn: --recorder and --audio TRACK... or --data PATH... are needed "
+           "(or --data PATH... --image FILE.iso)\n";
+    return kExitUsage;
+  }
+  if (options->label.has_value() && options->dataPaths.empty()) {
+    err << "wavecast burn: --label names a data disc; give --data PATH...\n";
     return kExitUsage;
   }
   if (options->tracks.size() > 99) {
@@ -280,6 +306,12 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   BurnOptions options;
   if (const int parsed = ParseOptions(args, &options, err); parsed != kExitOk) return parsed;
   if (!CheckTracks(options.tracks, err)) return kExitUsage;
+  std::unique_ptr<cdaudio::DataDiscTree> dataTree;
+  if (!options.dataPaths.empty()) {
+    dataTree = BuildDataDisc(options.dataPaths, options.label, out, err);
+    if (dataTree == nullptr) return kExitFailure;
+    if (!options.imagePath.empty()) return WriteDataDiscImage(dataTree.get(), options.imagePath, out, err);
+  }
   CdTextEncoder encoder;
   const bool withCdText =
       !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
@@ -298,7 +330,9 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   const auto previous = std::signal(SIGINT, OnInterrupt);
   CBurnHelper helper;
   if (withCdText) helper.SetCdText(&encoder);
-  const int32_t burned = helper.Burn(&sink, recorder, nullptr, options.speed, kDiscAudio, nullptr,
+  // Audio tracks and data together make a CD-Extra: the audio session, then the data.
+  const int32_t discType = dataTree == nullptr ? kDiscAudio : (tracks.empty() ? kDiscData : kDiscCdExtra);
+  const int32_t burned = helper.Burn(&sink, recorder, dataTree.get(), options.speed, discType, nullptr,
                                      tracks.data(), static_cast<int32_t>(tracks.size()),
                                      options.gapSeconds);
   std::signal(SIGINT, previous);
@@ -313,10 +347,13 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
 const SubcommandRegistration kRegistration({
     "burn",
-    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] --audio TRACK... [--gap SECONDS] "
-    "[--speed N] [--title TEXT --performer TEXT --track-titles FILE] [--eject] [--yes]",
+    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio TRACK...] [--data PATH... "
+    "[--label TEXT]] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
+    "[--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
     "Burn an audio CD session-at-once from 44.1 kHz 16-bit stereo WAV (or .dat/.mpg) track "
-    "files, with CD-TEXT when titles are given; --yes erases a rewritable disc without asking.",
+    "files, with CD-TEXT when titles are given; a data disc (ISO 9660 + Joliet) from files and "
+    "folders with --data (both: a CD-Extra), or its image into a file with --image; --yes erases "
+    "a rewritable disc without asking.",
     RunBurn,
 });
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "burnkit/IsoImage.h"
 #include "burnkit/MtCdr.h"
 
 namespace tonecast::burnkit {
@@ -38,14 +39,23 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   recorder_ = recorder;
   tree_ = tree;
   lastResult_ = -1;
-  // Data discs need the disc image builder, which this build does not have yet;
-  // disc type 2 has no defined session-at-once layout.
-  if (recorder == nullptr || tree != nullptr ||
-      (discType != kDiscAudio && discType != kDiscAudioAlt) || trackCount <= 0 ||
-      trackCount > 99 || tracks == nullptr || gapSeconds < 0) {
+  // Audio CDs (1, 3) need tracks; a data disc (0) needs the tree; a CD-Extra (5)
+  // both. Disc type 2 has no defined session-at-once layout, type 4 is not offered.
+  const bool audio = discType == kDiscAudio || discType == kDiscAudioAlt;
+  const bool dataOnly = discType == kDiscData;
+  const bool cdExtra = discType == kDiscCdExtra;
+  if (recorder == nullptr || !(audio || dataOnly || cdExtra) || gapSeconds < 0 ||
+      (audio && tree != nullptr) || ((dataOnly || cdExtra) && tree == nullptr) ||
+      (dataOnly && trackCount != 0) ||
+      (!dataOnly && (trackCount <= 0 || trackCount > 99 || tracks == nullptr))) {
     return -1;
   }
   neededSectors_ = 0;
+  if (tree != nullptr) {
+    const uint32_t imageBytes = CountISOLength(tree);
+    if (imageBytes == 0 || imageBytes == 0xFFFFFFFFu) return -1;
+    neededSectors_ += static_cast<int32_t>(imageBytes / kIsoSectorBytes);
+  }
   for (int32_t i = 0; i < trackCount; ++i) neededSectors_ += CheckFileSectors(tracks[i].path);
   if (CheckDisc() == 0) return -1;
 
@@ -67,12 +77,12 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   create.sink = sink;
   create.discType = discType;
   create.recorder = recorder;
-  create.tree = nullptr;
+  create.tree = tree;
   create.options = 0;
   create.bufe = 1;
   create.testWrite = 0;
   create.paths = paths.data();
-  create.count = trackCount;
+  create.count = dataOnly ? 0 : trackCount;
   create.gapSeconds = gapSeconds;
   create.reserved = 0;
   create.tempDir = tempDir;

@@ -1,5 +1,6 @@
 // CCreateDisc: one burn session, from opening the buffered writer to notification 5.
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "burnkit/BurnHelper.h"
 #include "burnkit/CdText.h"
+#include "burnkit/IsoImage.h"
 #include "burnkit/MtCdr.h"
 #include "burnkit/src/SessionRaise.h"
 
@@ -17,6 +19,29 @@ using detail::SessionStopRaised;
 using detail::TrackFileFailure;
 
 constexpr int32_t kDataPregapSectors = 150;
+// Session-at-once data tracks are two sectors longer than their image in the cue
+// sheet; the host supplies them (zeros) so that the lead-out comes where announced.
+constexpr int32_t kDataRunOutSectors = 2;
+
+// Hands the image's pieces to the buffered writer, asking before each whether the
+// burn may go on, as the audio track writers do.
+class WriterImageSink final : public IImageSink {
+ public:
+  WriterImageSink(CBurnerMtCdr* writer, IBurnNotifySink* notify) : writer_(writer), notify_(notify) {}
+  bool Write(const void* data, uint32_t length) override {
+    if (notify_ != nullptr && notify_->Send(kNotifyMayContinue, 0, nullptr) != 0) {
+      cancelled_ = true;
+      return false;
+    }
+    return writer_->Write(data, length) == 1;
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  CBurnerMtCdr* writer_;
+  IBurnNotifySink* notify_;
+  bool cancelled_ = false;
+};
 
 }  // namespace
 
@@ -35,13 +60,121 @@ int32_t CCreateDisc::Send(int32_t code, int64_t value, const char* text) {
   return parameters_.sink != nullptr ? parameters_.sink->Send(code, value, text) : 0;
 }
 
-int32_t CCreateDisc::ImageSectors() { throw SessionStopRaised{kStopDataTrackUnsupported}; }
-
-void CCreateDisc::StreamImage(CBurnerMtCdr* /*writer*/) {
-  throw SessionStopRaised{kStopDataTrackUnsupported};
+int32_t CCreateDisc::ImageSectors() {
+  const uint32_t bytes = CountISOLength(parameters_.tree);
+  if (bytes == 0 || bytes == 0xFFFFFFFFu) throw SessionStopRaised{kStopDataTrackUnsupported};
+  return static_cast<int32_t>(bytes / kIsoSectorBytes);
 }
 
-int32_t CCreateDisc::CreateCdExtra() { throw SessionStopRaised{kStopDataTrackUnsupported}; }
+void CCreateDisc::StreamImage(CBurnerMtCdr* writer, int32_t startSector) {
+  WriterImageSink sink(writer, parameters_.sink);
+  std::string error;
+  if (StreamISOImage(parameters_.tree, &sink, &error, static_cast<uint32_t>(startSector)) == 1) return;
+  if (sink.cancelled()) throw SessionStopRaised{kStopCancelled};
+  // The writer stopped after a failed WRITE (31 was sent); otherwise a source file
+  // failed, an unexpected failure (24).
+  if (writer->HasFailed() || writer->IsStopped()) throw SessionStopRaised{kStopWriteFailed};
+  throw TrackFileFailure(error);
+}
+
+int32_t CCreateDisc::CreateCdExtra() {
+  ICdRecorder* recorder = parameters_.recorder;
+  const bool sessionAtOnce = parameters_.writeType == kSessionAtOnce;
+  if (parameters_.tree == nullptr || parameters_.count <= 0) throw SessionStopRaised{kStopTrackUnusable};
+  const int32_t imageSectors = ImageSectors();
+
+  // The audio session: tracks from 1, 2 seconds before every track after the first.
+  std::vector<TrackRecord> table;
+  int32_t position = 0;
+  for (int32_t i = 0; i < parameters_.count; ++i) {
+    TrackRecord track;
+    track.number = static_cast<uint8_t>(i + 1);
+    track.pregap = i == 0 ? 0 : kDataPregapSectors;
+    track.path = parameters_.paths[i];
+    track.displayText = parameters_.paths[parameters_.count + i];
+    const int32_t sectors = CheckFileSectors(track.path);
+    if (sectors <= 0) {
+      Post(kNotifyTrackFileUnopenable, 0, track.path);
+      throw SessionStopRaised{kStopTrackUnusable};
+    }
+    // The cue sheet's lead-out must come right after the last sector written,
+    // so an audio track is exactly as long as its file.
+    track.length = sectors;
+    track.start = position + track.pregap;
+    position = track.start + track.length;
+    table.push_back(track);
+  }
+  Send(kNotifyTotalSectors, position + imageSectors);
+
+  const auto writeType = static_cast<uint8_t>(parameters_.writeType);
+  uint8_t sessionFormat = 0;
+  uint8_t trackMode = 4;
+  uint8_t blockType = 8;
+  if (recorder->SetWriteParams(parameters_.testWrite, &writeType, 1, &sessionFormat, &trackMode,
+                               &blockType, nullptr, parameters_.bufe) != S_OK) {
+    Post(kNotifyWriteParamsRejected);
+    throw SessionStopRaised{kStopWriteParamsRejected};
+  }
+  if (sessionAtOnce && SendCUESheet(recorder, static_cast<int32_t>(table.size()), table.data()) == 0) {
+    throw SessionStopRaised{kStopCueSheetRejected};
+  }
+  recorder->DoOpc();
+
+  Post(kNotifyAudioTracksStart);
+  for (size_t i = 0; i < table.size(); ++i) {
+    TrackRecord& track = table[i];
+    Post(kNotifyAudioTrackStarts, static_cast<int64_t>(i + 1));
+    int32_t written = kTrackFailed;
+    if (!sessionAtOnce) {
+      int32_t address = 0;
+      recorder->GetNextWritableAddress(0, &address, 1);
+      track.start = address;
+      written = WriteTrackTAO(writer_, &track, parameters_.testWrite, sessionFormat, parameters_.bufe, 1,
+                              parameters_.sink);
+    } else {
+      written = WriteTrackSAO(writer_, &track, parameters_.sink);
+    }
+    if (written == kTrackCancelled) throw SessionStopRaised{kStopCancelled};
+    if (written == kTrackFileError) throw TrackFileFailure(track.path);
+    if (written == kTrackWriteParamsRejected) throw SessionStopRaised{kStopWriteParamsRejected};
+    if (written == kTrackWriterNotOpen) throw SessionStopRaised{kStopWriterNotOpened};
+    if (written != kTrackWritten) throw SessionStopRaised{kStopWriteFailed};
+  }
+  Post(kNotifyAllTracksWritten);
+
+  if (writer_->FlushAndSync() == 0) throw SessionStopRaised{kStopWriteFailed};
+  if (!sessionAtOnce && recorder->CloseSession() != S_OK) {
+    Post(kNotifyCloseSessionFailed);
+    throw SessionStopRaised{kStopCloseSessionFailed};
+  }
+
+  // The data session, at the next writable address; the image records disc
+  // addresses from there on.
+  recorder->WaitReady(5000);
+  int32_t nextWritable = 0;
+  if (recorder->GetNextWritableAddress(0, &nextWritable, 1) != S_OK || nextWritable <= position) {
+    Post(kNotifyNextAddressNotFound);
+    throw SessionStopRaised{kStopNextAddressNotFound};
+  }
+  Post(kNotifyDataPregapWritten);
+  const uint8_t dataWriteType = kTrackAtOnce;
+  sessionFormat = 0x20;  // CD-ROM XA
+  trackMode = 4;
+  blockType = 10;        // Mode 2 form 1, 2048 bytes
+  // The mode page takes the subheader's four bytes as they lie in memory:
+  // 00 00 08 00 (submode: data).
+  const uint8_t subHeaderBytes[4] = {0x00, 0x00, 0x08, 0x00};
+  int32_t subHeaderValue = 0;
+  std::memcpy(&subHeaderValue, subHeaderBytes, sizeof subHeaderValue);
+  if (recorder->SetWriteParams(parameters_.testWrite, &dataWriteType, 0, &sessionFormat, &trackMode,
+                               &blockType, &subHeaderValue, parameters_.bufe) != S_OK) {
+    Post(kNotifyWriteParamsRejected);
+    throw SessionStopRaised{kStopWriteParamsRejected};
+  }
+  if (writer_->SetTrack(nextWritable, 2048) == 0) throw SessionStopRaised{kStopWriterNotOpened};
+  StreamImage(writer_, nextWritable);
+  return 1;
+}
 
 int32_t CCreateDisc::BeginCreate() {
   ICdRecorder* recorder = parameters_.recorder;
@@ -191,8 +324,12 @@ int32_t CCreateDisc::CreateGeneric() {
       Post(kNotifyDataPregapWritten);
     }
     writer_->SetTrack(0, 2048);
-    StreamImage(writer_);
+    StreamImage(writer_, 0);
     if (sessionAtOnce) {
+      const std::vector<uint8_t> runOut(static_cast<size_t>(kDataRunOutSectors) * 2048, 0);
+      if (writer_->Write(runOut.data(), static_cast<uint32_t>(runOut.size())) == 0) {
+        throw SessionStopRaised{kStopWriteFailed};
+      }
       writer_->Flush();
     } else {
       writer_->FlushAndCloseTrack(1);

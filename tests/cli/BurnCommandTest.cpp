@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/peers/PeerTools.h"
+
 extern char** environ;
 
 namespace {
@@ -137,7 +139,10 @@ TEST_F(BurnCommand, RefusesWhatItCannotBurn) {
       {{"--recorder", recorder, "--audio", File("mono.wav")}, "not a 44.1 kHz 16-bit stereo"},
       {{"--recorder", recorder, "--audio", File("song.mp3")}, "convert it to a 44.1 kHz"},
       {{"--recorder", recorder, "--audio", File("none.wav")}, "cannot be read"},
-      {{"--recorder", recorder}, "--audio TRACK... are needed"},
+      {{"--recorder", recorder}, "--audio TRACK... or --data PATH... are needed"},
+      {{"--data", File("one.wav"), "--image", File("a.iso"), "--recorder", recorder}, "without --recorder"},
+      {{"--recorder", recorder, "--audio", File("one.wav"), "--label", "X"}, "--label names a data disc"},
+      {{"--image", File("a.iso")}, "give --data PATH..."},
       {{"--recorder", recorder, "--audio", File("one.wav"), "--gap", "x"}, "--gap takes"},
   };
   for (const Case& c : cases) {
@@ -148,6 +153,87 @@ TEST_F(BurnCommand, RefusesWhatItCannotBurn) {
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
   }
   EXPECT_FALSE(std::filesystem::exists(File("x.cue")));
+  EXPECT_FALSE(std::filesystem::exists(File("a.iso")));
+}
+
+TEST_F(BurnCommand, DataDiscImageIsWrittenAndHugeFilesAreRefused) {
+  std::filesystem::create_directories(File("tree/sub"));
+  std::ofstream(File("tree/sub/note.txt")) << "hello";
+  const Outcome written = Wavecast({"burn", "--data", File("tree"), "--label", "Holiday", "--image", File("t.iso")});
+  EXPECT_EQ(written.exitCode, 0) << written.output;
+  // 16 + 3 descriptors + 4 path tables + 2 x 2 folder extents + 1 file sector.
+  EXPECT_NE(written.output.find("1 files, 1 folders, 28 sectors (57344 bytes)"), std::string::npos) << written.output;
+  EXPECT_EQ(std::filesystem::file_size(File("t.iso")), 57344u);
+
+  // A file of 4 GiB cannot be recorded with a 32-bit size: refused, no image left.
+  const std::string huge = File("tree/huge.bin");
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, 4ull << 30);
+  const Outcome refused = Wavecast({"burn", "--data", File("tree"), "--image", File("huge.iso")});
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("huge.bin is 4 GiB or larger"), std::string::npos) << refused.output;
+  EXPECT_FALSE(std::filesystem::exists(File("huge.iso")));
+  std::filesystem::resize_file(huge, (4ull << 30) - 1);
+  const Outcome largest = Wavecast({"burn", "--data", huge, "--image", File("huge.iso")});
+  EXPECT_EQ(largest.exitCode, 1) << largest.output;
+  EXPECT_NE(largest.output.find("4 GiB or more"), std::string::npos) << largest.output;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BurnCommand, DataDiscTrackHoldsTheSameImageAsTheImageFile) {
+  std::filesystem::create_directories(File("tree/sub"));
+  std::ofstream(File("tree/sub/note.txt")) << "hello";
+  std::ofstream(File("tree/big.bin")) << std::string(5000, 'b');
+  const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("data.cue"), "--data", File("tree"), "--yes"});
+  ASSERT_EQ(burned.exitCode, 0) << burned.output;
+  ASSERT_EQ(Wavecast({"burn", "--data", File("tree"), "--image", File("tree.iso")}).exitCode, 0);
+  const std::string image = ReadBytes(File("tree.iso"));
+  const std::string bin = ReadBytes(File("data.bin"));
+  // MODE1/2352: 2048 user bytes from byte 16 of each sector; two zero run-out
+  // sectors follow the image.
+  ASSERT_EQ(bin.size(), (image.size() / 2048 + 2) * 2352);
+  std::string track;
+  for (size_t sector = 0; sector < bin.size() / 2352; ++sector) track += bin.substr(sector * 2352 + 16, 2048);
+  EXPECT_EQ(track.substr(image.size()), std::string(2 * 2048, '\0'));
+  track.resize(image.size());
+  // The two runs may fall in different seconds: the volume dates aside, equal.
+  std::string expected = image;
+  for (const size_t descriptor : {16u * 2048u, 17u * 2048u}) {
+    for (const auto& [offset, length] : {std::pair<size_t, size_t>{156 + 18, 7}, {813, 34}}) {
+      expected.replace(descriptor + offset, length, length, '\0');
+      track.replace(descriptor + offset, length, length, '\0');
+    }
+  }
+  EXPECT_TRUE(track == expected);
+}
+
+TEST_F(BurnCommand, CdExtraPutsTheDataSessionAfterTheAudio) {
+  std::filesystem::create_directories(File("extra"));
+  std::ofstream(File("extra/readme.txt")) << "liner notes";
+  const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("extra.cue"), "--audio", File("one.wav"),
+                                   "--data", File("extra"), "--label", "Bonus", "--yes"});
+  ASSERT_EQ(burned.exitCode, 0) << burned.output;
+  const std::string cue = ReadBytes(File("extra.cue"));
+  EXPECT_NE(cue.find("TRACK 01 AUDIO"), std::string::npos) << cue;
+  EXPECT_NE(cue.find("REM SESSION 02\n  TRACK 02 MODE2/2352"), std::string::npos) << cue;
+  // libcdio finds the ISO 9660 volume of the second session: its size counts from
+  // address 0, as the image records disc addresses.
+  const tonecast::peers::ToolRun info =
+      tonecast::peers::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file", File("extra.cue")});
+  ASSERT_EQ(info.exitCode, 0) << info.errors;
+  EXPECT_NE(info.output.find("CD-Plus/Extra"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("label `BONUS"), std::string::npos) << info.output;
+  const std::string sessionLine = "session #2 starts at track  2, LSN: ";
+  const size_t starts = info.output.find(sessionLine);
+  ASSERT_NE(starts, std::string::npos) << info.output;
+  const long sessionStart = std::stol(info.output.substr(starts + sessionLine.size()));
+  EXPECT_GT(sessionStart, 75 + 150);  // after the one-second track and its lead-out
+  EXPECT_NE(info.output.find("ISO 9660 blocks:  " + std::to_string(sessionStart + 26)), std::string::npos)
+      << info.output;
 }
 
 }  // namespace

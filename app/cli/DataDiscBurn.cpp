@@ -1,0 +1,59 @@
+// wavecast burn --data: the item tree from files and folders, its size, its image.
+#include "app/cli/DataDiscBurn.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/cdaudio/IsoImageFile.h"
+#include "app/cli/Subcommand.h"
+
+namespace tonecast::cli {
+namespace {
+
+// The default label: the folder's name when one folder is burned.
+std::string DefaultLabel(const std::vector<std::filesystem::path>& paths) {
+  std::error_code failed;
+  if (paths.size() == 1 && std::filesystem::is_directory(paths[0], failed)) {
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(paths[0], failed);
+    if (!failed && !canonical.filename().empty()) return canonical.filename().string();
+  }
+  return "CDROM";
+}
+
+}  // namespace
+
+std::unique_ptr<cdaudio::DataDiscTree> BuildDataDisc(const std::vector<std::string>& paths,
+                                                     const std::optional<std::string>& label,
+                                                     std::ostream& out, std::ostream& err) {
+  const std::vector<std::filesystem::path> sources(paths.begin(), paths.end());
+  std::string error;
+  std::vector<std::string> notes;
+  auto tree = cdaudio::DataDiscTree::Build(sources, label.value_or(DefaultLabel(sources)), &error, &notes);
+  for (const std::string& note : notes) err << "wavecast burn: " << note << "\n";
+  if (tree == nullptr) {
+    err << "wavecast burn: " << error << "\n";
+    return nullptr;
+  }
+  const uint32_t bytes = burnkit::CountISOLength(tree.get());
+  if (bytes == 0 || bytes == 0xFFFFFFFFu) {
+    err << "wavecast burn: the data disc cannot be laid out (more than 65,535 folders, a folder "
+           "too large, or an image of 4 GiB or more)\n";
+    return nullptr;
+  }
+  out << "Data disc: " << tree->FileCount() << " files, " << tree->FolderCount() << " folders, "
+      << bytes / burnkit::kIsoSectorBytes << " sectors (" << bytes << " bytes)\n";
+  return tree;
+}
+
+int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath, std::ostream& out,
+                       std::ostream& err) {
+  std::string error;
+  if (!cdaudio::WriteIsoImageFile(tree, imagePath, &error)) {
+    err << "wavecast burn: " << error << "\n";
+    return kExitFailure;
+  }
+  out << "Image written to " << imagePath << "\n";
+  return kExitOk;
+}
+
+}  // namespace tonecast::cli

@@ -1,0 +1,189 @@
+// Layout of the ISO 9660 + Joliet image: path tables from sector 19 (type L and
+// type M for each namespace), then the ISO 9660 directory extents, the Joliet
+// directory extents, and the file data, everything in breadth-first order.
+#include "burnkit/src/IsoLayout.h"
+
+#include <cstring>
+#include <limits>
+
+namespace tonecast::burnkit::detail {
+namespace {
+
+constexpr uint64_t kMaxImageSectors = 0xFFFFFFFFull / kIsoSectorBytes;  // bytes fit 32 bits
+constexpr size_t kMaxDirectories = 0xFFFF;  // path table parent numbers are 16-bit
+
+uint64_t SectorsFor(uint64_t bytes) { return (bytes + kIsoSectorBytes - 1) / kIsoSectorBytes; }
+
+// Decodes one UTF-8 sequence at text[i]; returns the code point or U+FFFD and
+// advances i past what it consumed.
+char32_t DecodeUtf8(const unsigned char* text, size_t length, size_t* i) {
+  const unsigned char lead = text[*i];
+  size_t extra = 0;
+  char32_t code = 0;
+  if (lead < 0x80) {
+    ++*i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    code = lead & 0x07;
+  } else {
+    ++*i;
+    return 0xFFFD;
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    if (*i + k >= length || (text[*i + k] & 0xC0) != 0x80) {
+      ++*i;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (text[*i + k] & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  *i += extra + 1;
+  if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
+  return code;
+}
+
+struct Walker {
+  ITree* tree;
+  IsoLayout* layout;
+  std::string* error;
+
+  bool Fail(const std::string& reason) {
+    if (error != nullptr) *error = reason;
+    return false;
+  }
+};
+
+}  // namespace
+
+std::string IsoIdentifier(const char* name, uint32_t maxBytes) {
+  if (name == nullptr) return {};
+  return std::string(name, strnlen(name, maxBytes));
+}
+
+std::u16string JolietIdentifier(const char* name, uint32_t maxUnits) {
+  std::u16string units;
+  if (name == nullptr) return units;
+  const auto* text = reinterpret_cast<const unsigned char*>(name);
+  const size_t length = std::strlen(name);
+  size_t i = 0;
+  while (i < length) {
+    const char32_t code = DecodeUtf8(text, length, &i);
+    if (code >= 0x10000) {
+      if (units.size() + 2 > maxUnits) break;
+      const char32_t v = code - 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      if (units.size() + 1 > maxUnits) break;
+      units.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return units;
+}
+
+bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error) {
+  Walker walk{tree, layout, error};
+  if (tree == nullptr) return walk.Fail("no item tree");
+  *layout = IsoLayout{};
+  layout->startSector = startSector;
+  const ITree::Node root = tree->root();
+  CITEM* rootItem = root != nullptr ? tree->item(root) : nullptr;
+  if (rootItem == nullptr) return walk.Fail("the tree has no root item");
+
+  // Breadth-first list of directories, numbered from 1, and the path table sizes.
+  layout->directories.push_back(root);
+  rootItem->directoryNumber = 1;
+  uint64_t isoPathBytes = PathTableRecordBytes(1);
+  uint64_t jolietPathBytes = PathTableRecordBytes(1);
+  for (size_t index = 0; index < layout->directories.size(); ++index) {
+    const ITree::Node directory = layout->directories[index];
+    for (ITree::Node child = tree->firstChild(directory); child != nullptr;
+         child = tree->nextSibling(child)) {
+      CITEM* item = tree->item(child);
+      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (!item->IsDirectory()) continue;
+      if (layout->directories.size() >= kMaxDirectories) {
+        return walk.Fail("more than 65,535 folders do not fit the path tables");
+      }
+      layout->directories.push_back(child);
+      item->directoryNumber = static_cast<uint16_t>(layout->directories.size());
+      const std::string isoName = IsoIdentifier(tree->name(child));
+      const std::u16string jolietName = JolietIdentifier(tree->jolietName(child));
+      if (isoName.empty() || jolietName.empty()) return walk.Fail("a folder has an empty name");
+      isoPathBytes += PathTableRecordBytes(static_cast<uint32_t>(isoName.size()));
+      jolietPathBytes += PathTableRecordBytes(static_cast<uint32_t>(2 * jolietName.size()));
+    }
+  }
+  if (isoPathBytes > std::numeric_limits<uint32_t>::max() / 2 ||
+      jolietPathBytes > std::numeric_limits<uint32_t>::max() / 2) {
+    return walk.Fail("the path tables are too large");
+  }
+  layout->isoPathTableBytes = static_cast<uint32_t>(isoPathBytes);
+  layout->jolietPathTableBytes = static_cast<uint32_t>(jolietPathBytes);
+  uint64_t next = uint64_t{startSector} + kFirstPathTableSector;
+  layout->isoPathTableL = static_cast<uint32_t>(next);
+  next += SectorsFor(isoPathBytes);
+  layout->isoPathTableM = static_cast<uint32_t>(next);
+  next += SectorsFor(isoPathBytes);
+  layout->jolietPathTableL = static_cast<uint32_t>(next);
+  next += SectorsFor(jolietPathBytes);
+  layout->jolietPathTableM = static_cast<uint32_t>(next);
+  next += SectorsFor(jolietPathBytes);
+
+  // Directory extents: ISO 9660 ones first, then the Joliet ones, same order.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool joliet = pass == 1;
+    (joliet ? layout->jolietDirectoriesStart : layout->isoDirectoriesStart) =
+        static_cast<uint32_t>(next);
+    for (const ITree::Node directory : layout->directories) {
+      uint64_t used = kDotRecordsBytes;
+      for (ITree::Node child = tree->firstChild(directory); child != nullptr;
+           child = tree->nextSibling(child)) {
+        const uint32_t identifierBytes =
+            joliet ? static_cast<uint32_t>(2 * JolietIdentifier(tree->jolietName(child)).size())
+                   : static_cast<uint32_t>(IsoIdentifier(tree->name(child)).size());
+        if (identifierBytes == 0) return walk.Fail("an item has an empty name");
+        const uint32_t record = DirectoryRecordBytes(identifierBytes);
+        used = PlaceRecord(used, record) + record;
+      }
+      const uint64_t sectors = SectorsFor(used);
+      if (sectors > 0xFFFF) return walk.Fail("a folder holds too many items for one extent");
+      CITEM* item = tree->item(directory);
+      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (joliet) {
+        item->jolietDirExtent = static_cast<uint32_t>(next);
+        item->jolietDirSectors = static_cast<uint16_t>(sectors);
+      } else {
+        item->isoDirExtent = static_cast<uint32_t>(next);
+        item->isoDirSectors = static_cast<uint16_t>(sectors);
+      }
+      next += sectors;
+      if (next > kMaxImageSectors) return walk.Fail("the image would reach 4 GiB");
+    }
+  }
+
+  // File data, breadth-first, each file on a new sector; empty files take none.
+  layout->fileDataStart = static_cast<uint32_t>(next);
+  for (const ITree::Node directory : layout->directories) {
+    for (ITree::Node child = tree->firstChild(directory); child != nullptr;
+         child = tree->nextSibling(child)) {
+      CITEM* item = tree->item(child);
+      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (item->IsDirectory() || item->size == 0) continue;
+      item->fileExtent = static_cast<uint32_t>(next);
+      next += SectorsFor(item->size);
+      if (next > kMaxImageSectors) return walk.Fail("the image would reach 4 GiB");
+    }
+  }
+  layout->totalSectors = static_cast<uint32_t>(next);
+  return true;
+}
+
+}  // namespace tonecast::burnkit::detail
