@@ -25,6 +25,7 @@ std::optional<double> ProgressSecondsFromLine(std::string_view line) {
   if (!number.empty() && (number.front() == '+' || number.front() == '-')) {
     negative = number.front() == '-';
     number.remove_prefix(1);
+    if (!number.empty() && (number.front() == '+' || number.front() == '-')) return 0.0;
   }
   double seconds = 0.0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), seconds);
@@ -74,6 +75,9 @@ void ConverterProcess::ShowLogLineLocked(const std::string& line) {
 void ConverterProcess::OnStart(const std::string&) {
   stdout_lines_.Reset();
   stderr_lines_.Reset();
+  // Each run is judged on its own output: a restarted job must not be taken for a
+  // flood because of what an earlier run wrote.
+  stderr_block_count_ = 0;
   std::lock_guard lock(sinks_lock_);
   error_lines_.clear();
   if (log_sink_ != nullptr) log_sink_->ClearLog();

@@ -23,8 +23,8 @@ std::optional<double> ProgressSecondsFromLine(std::string_view line);
 
 class ConverterProcess : public ProcessRunner {
  public:
-  // More error-output blocks than this during a run that still runs stop the child
-  // with kFloodExitCode.
+  // More error-output blocks than this in one run, while the child still runs, stop
+  // the child with kFloodExitCode.
   static constexpr int kFloodBlockLimit = 100;
   static constexpr int kFloodExitCode = -100;
 
@@ -68,8 +68,7 @@ class ConverterProcess : public ProcessRunner {
   // Touched by the standard-output reader only (and by OnStart or a failed Run on the
   // owner's thread while no reader runs).
   LineCutter stdout_lines_;
-  // Touched by the standard-error reader only, like the block counter, which lives
-  // across starts of this object.
+  // Touched by the standard-error reader only (and reset by OnStart, like the above).
   LineCutter stderr_lines_;
   int stderr_block_count_ = 0;
 

@@ -10,6 +10,17 @@
 //
 // Who may call what: Run and destruction come from one owner at a time; IsRunning,
 // Stop, Suspend, Resume, ExitCode and WaitForExit from any thread, hooks included.
+//
+// Lifetime of a run's threads and descriptors:
+// - Each reader closes its pipe end as soon as it stops reading (end-of-file or told
+//   to stop), so nothing of a run stays open once its readers are done.
+// - Readers wait on their pipe and on a per-run canceller together, so they can be
+//   told to stop at any moment: at Stop, and kReaderGraceAfterExit after the child
+//   ended by itself if the pipe is still open then (a grandchild holding it).
+// - The waiter joins both readers before it calls OnExit; the waiter itself is joined
+//   by the next Run or by destruction. No thread is ever detached, so a reader that
+//   is still inside a hook when Stop gives up waiting is waited for before the object
+//   goes, and never touches freed memory.
 #include <sys/types.h>
 
 #include <atomic>

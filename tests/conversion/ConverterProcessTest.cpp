@@ -27,7 +27,8 @@ TEST(ProgressSecondsFromLine, ReadsTheNumberAfterThePrefixAsAtofWould) {
       {"|Time>>>   +3", 3.0},    {"|Time>>> 7.25 s", 7.25},      {"|Time>>> abc", 0.0},
       {"|Time>>> -1.5", -1.5},   {"|Time>>> 1e2", 100.0},        {"|Time>>> nan", 0.0},
       {"|Time>>> inf", 0.0},     {" |Time>>> 1", std::nullopt},  {"|time>>> 1", std::nullopt},
-      {"|Time>>> 1e999", 0.0},   {"", std::nullopt},
+      {"|Time>>> 1e999", 0.0},   {"|Time>>> --1", 0.0},          {"|Time>>> .5", 0.5},
+      {"", std::nullopt},
   };
   for (const ProgressCase& c : cases) {
     EXPECT_EQ(ProgressSecondsFromLine(c.line), c.seconds) << c.line;
@@ -110,15 +111,23 @@ TEST(ConverterProcess, ErrorFloodStopsTheConverterWithMinus100) {
   }
 }
 
-TEST(ConverterProcess, QuietErrorOutputIsNoFlood) {
+// Seventy separate warnings per run: two runs together pass the limit, each alone
+// does not, and a restart is judged on its own output.
+TEST(ConverterProcess, QuietErrorOutputIsNoFloodAcrossRestarts) {
   ExitRecord exit;
   ConverterProcess converter(exit.Callback());
   std::vector<std::string> steps;
-  for (int i = 0; i < 20; ++i) steps.push_back("err:|Warning>>> ignored option\\n");
-  ASSERT_EQ(converter.Run(Script(steps)), 1);
-  ASSERT_TRUE(converter.WaitForExit(kGenerousWait));
-  EXPECT_EQ(exit.last_code, 0);
-  EXPECT_EQ(converter.ErrorLines().size(), 20u);
+  for (int i = 0; i < 70; ++i) {
+    steps.push_back("err:|Warning>>> ignored option\\n");
+    steps.push_back("sleep:3");
+  }
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(converter.Run(Script(steps)), 1);
+    ASSERT_TRUE(converter.WaitForExit(kGenerousWait));
+    EXPECT_EQ(exit.calls, run);
+    EXPECT_EQ(exit.last_code, 0) << "run " << run;
+    EXPECT_EQ(converter.ErrorLines().size(), 70u);
+  }
 }
 
 TEST(ConverterProcess, FailedStartPutsTheCommandLineInTheStatus) {

@@ -12,6 +12,9 @@ struct CuttingCase {
   std::string pending;
 };
 
+// Test names carry the case; the printed parameter need not repeat its bytes.
+void PrintTo(const CuttingCase& c, std::ostream* out) { *out << c.name; }
+
 class LineCutting : public ::testing::TestWithParam<CuttingCase> {};
 
 TEST_P(LineCutting, CutsBlocksIntoLines) {

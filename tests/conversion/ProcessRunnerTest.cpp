@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "app/conversion/ConverterProcess.h"
 #include "tests/conversion/ProcessTestSupport.h"
 
 namespace tonecast::conversion {
@@ -44,6 +46,9 @@ struct ExitCase {
   std::vector<std::string> steps;
   int exit_code;
 };
+
+// Test names carry the case; the printed parameter need not repeat its bytes.
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 class ExitCodes : public ProcessRunnerTest, public ::testing::WithParamInterface<ExitCase> {};
 
@@ -262,6 +267,55 @@ TEST_F(ProcessRunnerTest, DestructionStopsARunningChildWith0xffff) {
   }
   EXPECT_EQ(exits, std::vector<int>{0xffff});
   EXPECT_EQ(kill(child, 0), -1) << "the child is gone and reaped";
+}
+
+// A hook still busy long after Stop (a slow sink) is waited for before the runner
+// goes: no reader outlives its runner.
+class SlowHookRunner : public ProcessRunner {
+ public:
+  SlowHookRunner(std::atomic<bool>& entered, std::atomic<bool>& finished) : entered_(entered), finished_(finished) {}
+  ~SlowHookRunner() override { StopAndJoin(); }
+
+ protected:
+  void OnStdout(std::string_view) override {
+    if (entered_.exchange(true)) return;
+    std::this_thread::sleep_for(ProcessRunner::kStopWait + std::chrono::milliseconds(500));
+    finished_ = true;
+  }
+
+ private:
+  std::atomic<bool>& entered_;
+  std::atomic<bool>& finished_;
+};
+
+TEST_F(ProcessRunnerTest, ReaderBusyLongAfterStopDoesNotOutliveTheRunner) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> finished{false};
+  {
+    SlowHookRunner runner(entered, finished);
+    ASSERT_EQ(runner.Run(Script({"out:x", "sleep:60000"})), 1);
+    ASSERT_TRUE(testing::Eventually([&] { return entered.load(); }));
+    runner.Stop(ProcessRunner::kStoppedByUser);
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_FALSE(finished) << "Stop gave up waiting for the busy reader";
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(ProcessRunnerTest, StopRacingTheFloodGuardEndsTheRunOnce) {
+  std::atomic<int> calls{0};
+  std::atomic<int> code{0};
+  ConverterProcess converter([&](ConverterProcess&, int exit_code) {
+    code = exit_code;
+    ++calls;
+  });
+  ASSERT_EQ(converter.Run(Script({"flood-both:20000", "sleep:60000"})), 1);
+  std::thread stopper([&] { converter.Stop(ProcessRunner::kStoppedByUser); });
+  converter.Stop(ProcessRunner::kStoppedByUser);
+  stopper.join();
+  ASSERT_TRUE(converter.WaitForExit(kGenerousWait));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(code == 0xffff || code == ConverterProcess::kFloodExitCode) << code;
 }
 
 TEST_F(ProcessRunnerTest, SeveralRunnersAtOnceEachGetTheirOwnOutput) {
