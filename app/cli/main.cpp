@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "app/cli/Subcommand.h"
+#include "app/config/LanguageManager.h"
 
 int main(int argc, char** argv) {
   using namespace tonecast::cli;
+  // Once, before any thread: the locale from the environment, numbers with a point.
+  tonecast::config::InitialiseProcessLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
     PrintHelp(std::cout);

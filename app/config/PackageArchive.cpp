@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -22,8 +24,7 @@ class ZipHandle {
     if (zip != nullptr) zip_discard(zip);  // frees `source` too
   }
   zip_t* zip = nullptr;
-  zip_source_t* source = nullptr;  // writable only; owned by `zip`
-  std::string file_bytes;          // backs `source`; must outlive it
+  zip_source_t* source = nullptr;  // writable only; owned by `zip`, owns its buffer
   // Lower-case "/" name -> entry index; the first of equal names wins.
   std::unordered_map<std::string, zip_uint64_t> index;
   std::vector<PackageMember> members;  // archive order, unsafe names left out
@@ -71,12 +72,19 @@ std::unique_ptr<ZipHandle> OpenZip(const std::string& file, bool writable) {
   } else {
     std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxWritablePackageBytes);
     if (!bytes) return nullptr;
-    handle->file_bytes = std::move(*bytes);
+    // libzip must own the buffer: when it writes the new archive it may take over
+    // and free the old buffer, whatever it was told at creation.
+    void* copy = bytes->empty() ? nullptr : std::malloc(bytes->size());
+    if (!bytes->empty() && copy == nullptr) return nullptr;
+    if (copy != nullptr) std::memcpy(copy, bytes->data(), bytes->size());
     zip_error_t error;
     zip_error_init(&error);
-    handle->source = zip_source_buffer_create(handle->file_bytes.data(), handle->file_bytes.size(), 0, &error);
+    handle->source = zip_source_buffer_create(copy, bytes->size(), 1, &error);
     zip_error_fini(&error);
-    if (handle->source == nullptr) return nullptr;
+    if (handle->source == nullptr) {
+      std::free(copy);
+      return nullptr;
+    }
     zip_error_init(&error);
     handle->zip = zip_open_from_source(handle->source, 0, &error);
     zip_error_fini(&error);
@@ -209,6 +217,17 @@ struct PackageAccess {
     CloseLocked(file);
     return ok;
   }
+
+  // Removes a member and commits; closes the package whatever happens.
+  static bool RemoveLocked(const std::string& file, const std::string& member) {
+    std::shared_ptr<PackageArchive> archive = OpenLocked(file);
+    if (archive == nullptr || !archive->writable_ || archive->zip_ == nullptr) return false;
+    ZipHandle& zip = *archive->zip_;
+    const std::optional<zip_uint64_t> entry = Locate(zip, member);
+    const bool ok = entry && zip_delete(zip.zip, *entry) == 0 && Commit(zip, file);
+    CloseLocked(file);
+    return ok;
+  }
 };
 
 PackageArchive::PackageArchive(std::string file, bool writable, std::unique_ptr<ZipHandle> zip)
@@ -306,6 +325,15 @@ bool WriteMember(std::string_view path, std::string_view content) {
   }
   std::lock_guard lock(g_package_lock);
   return CreateIfMissing(package) && PackageAccess::PutLocked(package, member, content);
+}
+
+bool RemoveMember(std::string_view path) {
+  const std::string mapped = MapPath(path);
+  const std::string package = PackageOf(mapped);
+  const std::string member = MemberOf(mapped);
+  if (package.empty() || !IsSafeMemberName(member) || !IsWritablePackage(package)) return false;
+  std::lock_guard lock(g_package_lock);
+  return PackageAccess::RemoveLocked(package, member);
 }
 
 void ClosePackage(std::string_view path) {

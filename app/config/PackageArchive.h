@@ -85,6 +85,11 @@ bool EnsureMember(std::string_view path);
 // is then as it was.
 bool WriteMember(std::string_view path, std::string_view content);
 
+// Removes a member of user.pkg and commits the package (which closes it). False
+// when the member is missing or anything fails; the package on disk is then as
+// it was.
+bool RemoveMember(std::string_view path);
+
 // Closes the package's archive and drops it from the cache.
 void ClosePackage(std::string_view path);
 

@@ -92,7 +92,7 @@ SettingsKeyFile SettingsKeyFile::Parse(std::string_view text) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       std::string path(line.substr(1, line.size() - 2));

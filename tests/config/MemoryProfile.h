@@ -9,11 +9,11 @@
 
 #include "app/config/Profile.h"
 
-namespace tonecast::config::testing {
+namespace tonecast::testing {
 
-class MemoryProfile : public Profile {
+class MemoryProfile : public config::Profile {
  public:
-  explicit MemoryProfile(std::vector<ProfileParameter> parameters, std::string format = "mp3",
+  explicit MemoryProfile(std::vector<config::ProfileParameter> parameters, std::string format = "mp3",
                          std::string ext = "mp3", std::string name = "Test")
       : format_(std::move(format)), ext_(std::move(ext)), name_(std::move(name)) {
     parameters_ = std::move(parameters);
@@ -21,7 +21,7 @@ class MemoryProfile : public Profile {
   std::string GetName() const override { return name_; }
   std::string GetFormat() const override { return format_; }
   std::string GetExtName() const override { return ext_; }
-  std::unique_ptr<Profile> Clone() const override { return std::make_unique<MemoryProfile>(*this); }
+  std::unique_ptr<config::Profile> Clone() const override { return std::make_unique<MemoryProfile>(*this); }
 
  private:
   std::string format_;
@@ -30,8 +30,8 @@ class MemoryProfile : public Profile {
 };
 
 // A parameter with the given default and value, no presets.
-inline ProfileParameter Param(std::string name, std::string default_value, std::string value) {
-  return ProfileParameter{std::move(name), 0, std::move(default_value), std::move(value), {}};
+inline config::ProfileParameter Param(std::string name, std::string default_value, std::string value) {
+  return config::ProfileParameter{std::move(name), 0, std::move(default_value), std::move(value), {}};
 }
 
 // Parameterised cases print as letters, digits and blanks only, so that test
@@ -43,4 +43,4 @@ inline void PrintLabel(std::string_view text, std::ostream* out) {
   }
 }
 
-}  // namespace tonecast::config::testing
+}  // namespace tonecast::testing

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <thread>
 
+#include "app/config/IniDocument.h"
 #include "app/config/PackageFinder.h"
 #include "tests/config/ResourceFolders.h"
 
@@ -231,6 +232,29 @@ TEST_F(PackageArchiveTest, ReadersAndSaversInSeveralThreads) {
   for (int i = kSaves - 4; i < kSaves; ++i) {
     EXPECT_EQ(ReadMember(p_ + "/profile/user/P" + std::to_string(i % 4) + ".pf"), "n=" + std::to_string(i));
   }
+}
+
+}  // namespace
+}  // namespace tonecast::config
+
+namespace tonecast::config {
+namespace {
+
+// An odd archive found by fuzzing (an entry announcing compressed data in a folder
+// entry, a lookalike member name): saving into it once made libzip free the
+// buffer that the package was read into.
+TEST(PackageArchiveSave, OddUserPackageSavesWithoutHarm) {
+  testing::ResourceFolders folders;
+  std::filesystem::copy_file(TONECAST_FIXTURES_DIR "/config/user-save-reuses-buffer.pkg", folders.UserPackage());
+  const std::string mine = folders.Program() + "/profile/user/a.pf";
+  for (int round = 0; round < 3; ++round) {
+    std::string value;
+    ReadIniString("Main", "Format", "", value, 260, mine);
+    WriteIniString("Main", "Format", "mp3", mine);
+    WriteIniString("Main", "Round", std::to_string(round), mine);
+  }
+  // Whatever became of the odd entries, the package still opens and reads.
+  EXPECT_TRUE(OpenPackage(folders.UserPackage()) != nullptr || !std::filesystem::exists(folders.UserPackage()));
 }
 
 }  // namespace

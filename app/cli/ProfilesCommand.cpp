@@ -1,0 +1,120 @@
+// wavecast profiles [--json] | profiles show NAME
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "app/cli/Subcommand.h"
+#include "app/config/ConverterOptionTable.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/ProfileList.h"
+#include "app/config/ProfileLookup.h"
+#include "app/config/SettingsStore.h"
+#include "app/platform/ProgramPaths.h"
+
+namespace tonecast::cli {
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Control bytes (the 0x0B that stands for a quote) shown readably.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void InitialiseLanguage() {
+  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
+}
+
+int List(bool json, std::ostream& out) {
+  InitialiseLanguage();
+  config::ProfileList list(config::SettingsStore::Default(), platform::ProgramFolder());
+  list.StartLoading();
+  list.WaitUntilLoaded();
+  if (json) out << "[";
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const config::FileProfile* profile = list.At(i);
+    if (json) {
+      out << (i == 0 ? "\n" : ",\n") << "  {\"display\": " << JsonString(config::DisplayText(*profile))
+          << ", \"name\": " << JsonString(profile->GetName()) << ", \"path\": " << JsonString(profile->GetPath())
+          << ", \"format\": " << JsonString(profile->GetFormat()) << ", \"ext\": " << JsonString(profile->GetExtName())
+          << ", \"system\": " << (profile->IsSysProfile() ? "true" : "false") << "}";
+    } else {
+      out << config::DisplayText(*profile) << (profile->IsSysProfile() ? "" : "  [user]") << "\n";
+    }
+  }
+  if (json) out << (list.Count() == 0 ? "]\n" : "\n]\n");
+  return kExitOk;
+}
+
+int Show(const std::string& name, std::ostream& out, std::ostream& err) {
+  InitialiseLanguage();
+  std::unique_ptr<config::FileProfile> profile = config::FindProfile(name, platform::ProgramFolder());
+  if (profile == nullptr) {
+    err << "wavecast profiles: no profile \"" << name << "\" (see wavecast profiles)\n";
+    return kExitFailure;
+  }
+  out << "Profile:    " << config::DisplayText(*profile) << "\n"
+      << "Short name: " << profile->GetShortName() << "\n"
+      << "Format:     " << profile->GetFormat() << "\n"
+      << "Extension:  " << profile->GetExtName() << "\n"
+      << "System:     " << (profile->IsSysProfile() ? "yes" : "no") << "\n"
+      << "Path:       " << profile->GetPath() << "\n"
+      << "Parameters:\n";
+  for (const config::ProfileParameter& parameter : profile->Parameters()) {
+    out << "  " << parameter.name << " = \"" << parameter.value << "\"  (default \"" << parameter.default_value
+        << "\"";
+    if ((parameter.flags & config::PARAMF_READONLY) != 0) out << ", read-only";
+    if (!parameter.presets.empty()) out << ", " << parameter.presets.size() << " presets";
+    out << ")\n";
+  }
+  out << "Arguments:  " << Printable(profile->BuildArguments()) << "\n";
+  return kExitOk;
+}
+
+int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return List(false, out);
+  if (args.size() == 1 && args[0] == "--json") return List(true, out);
+  if (args.size() == 2 && args[0] == "show") return Show(args[1], out, err);
+  err << "usage: wavecast profiles [--json] | profiles show NAME\n";
+  return kExitUsage;
+}
+
+const SubcommandRegistration registration({
+    "profiles",
+    "profiles [--json] | profiles show NAME",
+    "List the conversion profiles, or show one profile's parameters and converter arguments.",
+    Run,
+});
+
+}  // namespace
+}  // namespace tonecast::cli

@@ -1,0 +1,20 @@
+#pragma once
+// How the core asks the user something or tells them something, without a GUI:
+// the Qt shell answers with message boxes, the command line with its flags, and
+// tests with a script. Texts arrive already resolved through the language layer;
+// the caption is the program's title.
+#include <string_view>
+
+namespace tonecast::config {
+
+enum class MessageKind { kPlain, kError, kQuestion, kWarning };
+
+class UserPrompt {
+ public:
+  virtual ~UserPrompt() = default;
+  // A Yes/No question with No pre-selected; true only for Yes.
+  virtual bool AskYesNo(std::string_view text, MessageKind kind) = 0;
+  virtual void ShowMessage(std::string_view text, MessageKind kind) = 0;
+};
+
+}  // namespace tonecast::config
