@@ -284,6 +284,12 @@ std::optional<std::string> ReadMember(std::string_view path) {
   return entry ? ReadEntry(*zip, *entry) : std::nullopt;
 }
 
+std::optional<std::string> ReadImageFile(std::string_view path) {
+  const std::string parent = LowerAscii(std::filesystem::path(WithForwardSlashes(path)).parent_path().filename().string());
+  if (parent.ends_with("help")) return platform::ReadWholeFile(std::string(path), kMaxMemberBytes);
+  return ReadMember(path);
+}
+
 std::optional<std::vector<std::string>> ReadTextLines(std::string_view path) {
   std::optional<std::string> text = ReadMember(path);
   if (!text) return std::nullopt;

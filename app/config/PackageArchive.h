@@ -71,6 +71,11 @@ bool Exists(std::string_view path);
 // fewer bytes than announced (or damaged data) were read.
 std::optional<std::string> ReadMember(std::string_view path);
 
+// The bytes of a picture for the image decoders: a picture whose parent folder's
+// name ends in "help" (any case) is a plain file on disk (the help pages'
+// pictures), every other one a package member as ReadMember reads it.
+std::optional<std::string> ReadImageFile(std::string_view path);
+
 // A member split at each LF (a CR before it stays part of the line); text after
 // the last LF is a line when not empty.
 std::optional<std::vector<std::string>> ReadTextLines(std::string_view path);

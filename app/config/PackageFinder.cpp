@@ -31,7 +31,20 @@ bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std
 // names no package folder.
 std::string FolderOf(std::string_view folder_text) {
   std::string mapped = MapPath(std::string(folder_text) + "/x");
-  if (PackageOf(mapped).empty()) return {};
+  if (PackageOf(mapped).empty()) {
+    // An item is looked up ignoring case, its resource folder too ("skin" for
+    // "Skin"); the part below the root is compared in lower case for that.
+    std::string root, below;
+    if (!SplitAtResourceRoot(std::string(folder_text) + "/x", root, below)) return {};
+    std::string lower = LowerAscii(below);
+    for (std::string_view folder : {"skin/", "lang/", "profile/"}) {
+      if (!lower.starts_with(folder)) continue;
+      const std::string canonical = folder == "skin/" ? "Skin/" : std::string(folder);
+      mapped = MapPath(root + "/" + canonical + below.substr(folder.size()));
+      break;
+    }
+    if (PackageOf(mapped).empty()) return {};
+  }
   mapped.pop_back();  // the "x" stand-in for a name in the folder
   return mapped;
 }

@@ -51,6 +51,16 @@ TEST_F(PackageArchiveTest, ReadsMembersIgnoringCaseAndSeparator) {
   EXPECT_FALSE(Exists(p_ + "/wav/*.mp3"));
 }
 
+TEST_F(PackageArchiveTest, PicturesOfHelpFoldersComeFromDisk) {
+  folders_.MakeDataPackage({{"skin/Default/a.bmp", "BM packed"}, {"skin/Default/Help/b.bmp", "BM packed help"}});
+  WriteFileText(p_ + "/Skin/Default/Help/b.bmp", "BM on disk");
+  WriteFileText(p_ + "/OnlineHELP/c.png", "PNG on disk");
+  EXPECT_EQ(ReadImageFile(p_ + "/Skin/Default/a.bmp"), "BM packed");
+  EXPECT_EQ(ReadImageFile(p_ + "/Skin/Default/Help/b.bmp"), "BM on disk");
+  EXPECT_EQ(ReadImageFile(p_ + "/OnlineHELP/c.png"), "PNG on disk");
+  EXPECT_FALSE(ReadImageFile(p_ + "/help/missing.png"));
+}
+
 TEST_F(PackageArchiveTest, TextLinesSplitAtLineFeedsKeepingCarriageReturns) {
   auto lines = ReadTextLines(p_ + "/lang/English.lang");
   ASSERT_TRUE(lines);

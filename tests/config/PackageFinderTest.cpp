@@ -78,6 +78,9 @@ TEST_F(PackageFinderTest, SingleItemIsLookedUpIgnoringCase) {
   EXPECT_EQ(listed, (std::vector<Listed>{{"Default", p_ + "/data.pkg/skin/Default", true}}));
   List(p_ + "/Skin/Green", &found);
   EXPECT_FALSE(found);
+  listed = List(p_ + "/skin/BLUE", &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(listed, (std::vector<Listed>{{"Blue", p_ + "/data.pkg/skin/Blue", true}}));
   List(p_ + "/data.pkg/skin/Default/SKIN.INI", &found);
   EXPECT_TRUE(found);
 }
