@@ -1,0 +1,183 @@
+// Bad input and failed conversions: one "|Error>>> " line that says what is
+// wrong, a non-zero exit code, and no output (not even half of one).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/xcoder/XcoderTestSupport.h"
+
+extern char** environ;
+
+namespace tonecast::xcoder::testing {
+namespace {
+
+int CountErrorLines(const std::string& err) {
+  int count = 0;
+  for (size_t at = err.find("|Error>>> "); at != std::string::npos; at = err.find("|Error>>> ", at + 1))
+    if (at == 0 || err[at - 1] == '\n') ++count;
+  return count;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+struct FailureCase {
+  std::string what;
+  std::string source;   // name in the scratch folder, or an absolute path
+  std::vector<std::string> options;
+  std::string output;   // name in the scratch folder, or an absolute path
+  std::string message;  // part of the error line
+};
+
+TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("good.wav"), 1.0, 44100, 2);
+  MakeTone(folder.Path("good.flac"), 1.0, 44100, 2);
+  WriteFile(folder.Path("empty.mp3"), "");
+  WriteFile(folder.Path("text.mp3"), "this is not media, just a few words\n");
+  const auto wav = ReadBytes(folder.Path("good.wav"));
+  WriteFile(folder.Path("cut.wav"), std::string(wav.begin(), wav.begin() + static_cast<long>(wav.size() / 3)));
+  const auto flac = ReadBytes(folder.Path("good.flac"));
+  WriteFile(folder.Path("cut.flac"), std::string(flac.begin(), flac.begin() + static_cast<long>(flac.size() / 2)));
+  std::filesystem::create_directory(folder.Path("a folder"));
+  const std::string existing = folder.Path("existing.mp3");
+  WriteFile(existing, "keep me");
+
+  const std::vector<FailureCase> cases = {
+      {"missing source", "nothing.wav", {}, "o1.mp3", "the source cannot be opened"},
+      {"empty source", "empty.mp3", {}, "o2.mp3", "the source file is empty"},
+      {"folder as source", "a folder", {}, "o3.mp3", "the source is a folder"},
+      {"non-media source", "text.mp3", {}, "o4.mp3", "cannot read the source as media"},
+      {"truncated WAV", "cut.wav", {}, "o5.mp3", "the source is truncated"},
+      {"truncated FLAC", "cut.flac", {}, "o6.mp3", "the source ends early"},
+      {"video-only request", "good.wav", {"-an"}, "o7.mp3", "audio is disabled"},
+      {"ape", "good.wav", {}, "o8.ape", "ape output is not supported yet"},
+      {"unknown format", "good.wav", {"-f", "nonesuch"}, "o9.xyz", "unknown output format"},
+      {"unknown option", "good.wav", {"-frobnicate"}, "o10.mp3", "unknown option -frobnicate"},
+      {"bad bit rate", "good.wav", {"-ab", "lots"}, "o11.mp3", "bad value \"lots\" for -ab"},
+      {"rate the encoder refuses", "good.wav", {"-ar", "12345"}, "o12.mp3", "cannot write 12345 Hz"},
+      {"channels the encoder refuses", "good.wav", {"-ac", "6"}, "o13.mp3", "cannot write 6 channels"},
+      {"missing track", "good.wav", {"-track", "3"}, "o14.mp3", "no audio track 3"},
+      {"start past the end", "good.wav", {"-ss", "5"}, "o15.mp3", "no audio in the source at the requested start"},
+      {"missing output folder", "good.wav", {}, "no/such/folder/o16.mp3", "the output folder does not exist"},
+      // /proc takes no new files, whoever runs the test (root included).
+      {"unwritable output folder", "good.wav", {}, "/proc/xcoder-o17.mp3", "cannot write in the output folder /proc"},
+      {"missing cue sheet", "none.cue|1", {}, "o18.wav", "none.cue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = c.source.front() == '/' ? c.source : folder.Path(c.source);
+    const std::string output = c.output.front() == '/' ? c.output : folder.Path(c.output);
+    const auto run = RunXcoder(source, c.options, output);
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_EQ(CountErrorLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  // Only the inputs remain: no output and no temporary file of a failed run.
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "cut.flac", "cut.wav", "empty.mp3", "existing.mp3",
+                                                      "good.flac", "good.wav", "text.mp3"}));
+
+  // Without -y an existing output is left alone.
+  const auto run = RunProcess({XcoderPath(), "-qmor", "-i", folder.Path("good.wav"), existing});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("the output exists and -y was not given"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(existing).size(), 7u);
+}
+
+TEST(XcoderFailures, ReplacesAnExistingOutputOnlyWhenComplete) {
+  ScratchFolder folder;
+  const std::string output = folder.Path("out.flac");
+  WriteFile(output, "old content");
+  // A failed conversion keeps the previous file untouched.
+  auto run = RunXcoder(folder.Path("missing.wav"), {}, output);
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(ReadBytes(output).size(), 11u);
+  MakeTone(folder.Path("in.wav"), 0.5, 44100, 1);
+  run = RunXcoder(folder.Path("in.wav"), {}, output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ProbeValue(output, "stream=codec_name"), "flac");
+}
+
+// A disk that fills up mid-way, as a file size limit: every output writer
+// must notice the failed write, report it and leave no file behind.
+TEST(XcoderFailures, FullDiskMidwayFailsCleanly) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("in.wav"), 2.0, 44100, 2);
+  for (const std::string name : {"out.wav", "out.flac", "out.mp3"}) {
+    SCOPED_TRACE(name);
+    const auto run = RunProcess({"prlimit", "--fsize=4000", XcoderPath(), "-qmor", "-y", "-i",
+                                 folder.Path("in.wav"), folder.Path(name)});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find("|Error>>> "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
+}
+
+// A conversion that is ended from outside while it writes: the source is a
+// pipe we feed, so the converter is surely mid-way when the signal comes.
+void KillMidway(int signal_number, bool expect_temporary_removed) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("tone.wav"), 10.0, 44100, 2);
+  const std::string fifo = folder.Path("feed.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output_dir = folder.Path("out");
+  std::filesystem::create_directory(output_dir);
+  const std::string output = output_dir + "/song.flac";
+
+  std::vector<std::string> arguments{XcoderPath(), "-qmor", "-y", "-i", fifo, output};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const int feed = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  const auto wav = ReadBytes(folder.Path("tone.wav"));
+  // Enough audio for the stream probe (which reads ahead), then wait until the temporary file exists: the source is
+  // open and the converter waits for the rest of it.
+  const size_t part = 1'000'000;
+  ASSERT_GT(wav.size(), part);
+  ASSERT_EQ(write(feed, wav.data(), part), static_cast<ssize_t>(part));
+  bool writing = false;
+  for (int i = 0; i < 200 && !writing; ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(output_dir))
+      if (entry.is_regular_file()) writing = true;
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(writing);
+  kill(pid, signal_number);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(feed);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  // After SIGKILL the hidden temporary file is still there, which shows that
+  // the run was caught mid-way, and that the SIGTERM run removed its own.
+  EXPECT_EQ(std::filesystem::is_empty(output_dir), expect_temporary_removed);
+}
+
+TEST(XcoderFailures, TerminatedConversionLeavesNoFile) { KillMidway(SIGTERM, true); }
+
+// SIGKILL cannot be caught: the hidden temporary file stays, the output name never appears.
+TEST(XcoderFailures, KilledConversionLeavesNothingUnderTheOutputName) { KillMidway(SIGKILL, false); }
+
+}  // namespace
+}  // namespace tonecast::xcoder::testing

@@ -1,0 +1,120 @@
+#include "xcoder/AtomicOutput.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+namespace tonecast::xcoder {
+namespace {
+
+// The signal handler reads the temporary path without locks: the path is
+// written once into a fixed buffer before `g_cleanup_armed` is set (release),
+// and the handler only reads it after seeing the flag (acquire).
+constexpr size_t kMaxCleanupPath = 4096;
+char g_cleanup_path[kMaxCleanupPath];
+std::atomic<bool> g_cleanup_armed{false};
+
+void ArmCleanup(const std::string& path) {
+  g_cleanup_armed.store(false, std::memory_order_release);
+  if (path.size() >= kMaxCleanupPath) return;
+  memcpy(g_cleanup_path, path.c_str(), path.size() + 1);
+  g_cleanup_armed.store(true, std::memory_order_release);
+}
+
+void DisarmCleanup() { g_cleanup_armed.store(false, std::memory_order_release); }
+
+extern "C" void RemoveTemporaryAndExit(int signal_number) {
+  if (g_cleanup_armed.load(std::memory_order_acquire)) unlink(g_cleanup_path);
+  _exit(128 + signal_number);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+AtomicOutput::~AtomicOutput() {
+  if (!committed_) Discard();
+}
+
+bool AtomicOutput::Create(const std::string& output_path, std::string& error) {
+  output_path_ = output_path;
+  const std::string folder = FolderOf(output_path);
+  struct stat folder_status {};
+  if (stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode)) {
+    error = "the output folder does not exist: " + folder;
+    return false;
+  }
+  // Hidden name, same folder (so the final rename stays on one file system).
+  std::string name = NameOf(output_path);
+  if (name.size() > 200) name.resize(200);
+  std::string pattern = folder + "/." + name + ".xcoder-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot write in the output folder " + folder + ": " + strerror(errno);
+    return false;
+  }
+  close(fd);
+  temporary_path_ = buffer.data();
+  ArmCleanup(temporary_path_);
+  return true;
+}
+
+bool AtomicOutput::Commit(std::string& error) {
+  const int fd = open(temporary_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) {
+    error = "cannot flush the output to disk: " + std::string(strerror(errno));
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  // mkstemp creates the file 0600; an output is an ordinary user file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(temporary_path_.c_str(), 0666 & ~mask);
+  if (rename(temporary_path_.c_str(), output_path_.c_str()) != 0) {
+    error = "cannot rename the finished output onto " + output_path_ + ": " + strerror(errno);
+    return false;
+  }
+  DisarmCleanup();
+  committed_ = true;
+  return true;
+}
+
+void AtomicOutput::Discard() {
+  if (temporary_path_.empty()) return;
+  DisarmCleanup();
+  unlink(temporary_path_.c_str());
+  temporary_path_.clear();
+}
+
+void InstallTerminationCleanup() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndExit;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  // Past a file size limit a write fails with EFBIG, which the write paths
+  // report and clean up after; the default action would kill us mid-file.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace tonecast::xcoder

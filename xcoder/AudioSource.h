@@ -1,0 +1,61 @@
+#pragma once
+// Decodes one audio stream of a source file, limited to a window of samples
+// (the -ss/-t range, or a cue sheet track).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xcoder/FfmpegHandles.h"
+
+namespace tonecast::xcoder {
+
+class AudioSource {
+ public:
+  // Opens `path` and the audio stream number `audio_track` among its audio
+  // streams (0 = the first, also for video files).
+  bool Open(const std::string& path, int audio_track, int threads, std::string& error);
+
+  // Decodes only [start, start + length) in source samples; length 0 = to the end.
+  void SetWindow(int64_t start_samples, int64_t length_samples);
+
+  enum class Step { Samples, End, Failed };
+  // The next decoded piece inside the window: planes (one per channel for a
+  // planar format, else one) and its frame count, valid until the next call.
+  Step Next(const uint8_t* const*& planes, int& frames, std::string& error);
+
+  int sample_rate() const { return decoder_->sample_rate; }
+  const AVChannelLayout& channel_layout() const { return layout_; }
+  AVSampleFormat sample_format() const { return decoder_->sample_fmt; }
+  std::string codec_name() const { return decoder_->codec ? decoder_->codec->name : "?"; }
+
+  // The source's length in samples when the container states it reliably.
+  std::optional<int64_t> stated_length_samples() const;
+  int64_t samples_delivered() const { return samples_delivered_; }
+  int decode_errors() const { return decode_errors_; }
+
+  ~AudioSource() { av_channel_layout_uninit(&layout_); }
+
+ private:
+  bool ReceiveFrame(std::string& error, bool& got);
+  bool FeedDecoder(std::string& error);
+  bool SeekToWindow();
+
+  InputContextPtr input_;
+  CodecContextPtr decoder_;
+  FramePtr frame_{av_frame_alloc()};
+  PacketPtr packet_{av_packet_alloc()};
+  AVStream* stream_ = nullptr;
+  AVChannelLayout layout_{};
+  int64_t window_start_ = 0;
+  int64_t window_length_ = 0;
+  bool position_known_ = true;  // after a seek, the next frame's timestamp tells it
+  int64_t next_position_ = 0;   // source sample of the next decoded frame
+  bool input_ended_ = false;
+  bool decoder_drained_ = false;
+  int64_t samples_delivered_ = 0;
+  int decode_errors_ = 0;
+  std::vector<const uint8_t*> planes_;
+};
+
+}  // namespace tonecast::xcoder

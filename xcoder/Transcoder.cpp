@@ -1,0 +1,145 @@
+#include "xcoder/Transcoder.h"
+
+#include <sys/stat.h>
+
+#include <variant>
+
+#include "xcoder/AtomicOutput.h"
+#include "xcoder/AudioSink.h"
+#include "xcoder/AudioSource.h"
+#include "xcoder/CueSource.h"
+#include "xcoder/OutputFormats.h"
+#include "xcoder/Protocol.h"
+#include "xcoder/SampleConverter.h"
+#include "xcoder/SourceChecks.h"
+
+namespace tonecast::xcoder {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int64_t kCdFramesPerSecond = 75;
+
+int Fail(const std::string& message) {
+  ReportError(message);
+  return kExitFailure;
+}
+
+// The sample range to decode, from -ss/-t and the cue track, in source samples.
+void ApplyWindow(AudioSource& source, const SourceSelection& selection, const ConversionRequest& request) {
+  const int64_t rate = source.sample_rate();
+  int64_t start = selection.start_cd_frames ? *selection.start_cd_frames * rate / kCdFramesPerSecond : 0;
+  int64_t length = 0;
+  if (selection.end_cd_frames)
+    length = std::max<int64_t>(0, *selection.end_cd_frames * rate / kCdFramesPerSecond - start);
+  const int64_t offset = av_rescale(request.start_us, rate, 1'000'000);
+  start += offset;
+  if (length > 0) length = std::max<int64_t>(0, length - offset);
+  if (request.duration_us > 0) {
+    const int64_t limit = av_rescale(request.duration_us, rate, 1'000'000);
+    length = length > 0 ? std::min(length, limit) : limit;
+  }
+  // A track that ends where it starts would read to the end of the file.
+  if (selection.end_cd_frames && length == 0) length = 1;
+  source.SetWindow(start, length);
+}
+
+// A source whose stated length is clearly longer than what decoded is cut off.
+bool CheckComplete(const AudioSource& source, const SourceSelection& selection, const ConversionRequest& request,
+                   std::string& error) {
+  if (selection.end_cd_frames) return true;  // checked against the track, below
+  const auto stated = source.stated_length_samples();
+  if (!stated) return true;
+  const int64_t rate = source.sample_rate();
+  int64_t expected = *stated - av_rescale(request.start_us, rate, 1'000'000) -
+                     (selection.start_cd_frames ? *selection.start_cd_frames * rate / kCdFramesPerSecond : 0);
+  if (request.duration_us > 0) expected = std::min(expected, av_rescale(request.duration_us, rate, 1'000'000));
+  const int64_t tolerance = rate / 4 + expected / 50;
+  if (source.samples_delivered() + tolerance >= expected) return true;
+  error = "the source ends early (truncated or damaged): decoded " +
+          std::to_string(static_cast<double>(source.samples_delivered()) / static_cast<double>(rate)) + " s of " +
+          std::to_string(static_cast<double>(expected) / static_cast<double>(rate)) + " s";
+  return false;
+}
+
+}  // namespace
+
+int RunConversion(const ConversionRequest& request) {
+  auto planned = PlanOutput(request);
+  if (auto* message = std::get_if<std::string>(&planned)) return Fail(*message);
+  const OutputPlan plan = std::get<OutputPlan>(planned);
+
+  if (request.audio_disabled) return Fail("audio is disabled (-an): there is nothing to write");
+  if (!request.ignored_options.empty()) {
+    std::string list;
+    for (const auto& option : request.ignored_options) list += (list.empty() ? "" : " ") + option;
+    ReportWarning("options without effect on an audio output, ignored: " + list);
+  }
+
+  std::string error;
+  auto selection = SelectSource(request.source, error);
+  if (!selection) return Fail(error);
+  if (!CheckSourceFile(selection->media_path, error) || !CheckWavNotTruncated(selection->media_path, error))
+    return Fail(error);
+
+  struct stat output_status {};
+  if (!request.overwrite && stat(request.output.c_str(), &output_status) == 0)
+    return Fail("the output exists and -y was not given: " + request.output);
+
+  AudioSource source;
+  if (!source.Open(selection->media_path, request.audio_track, request.threads, error)) return Fail(error);
+  ApplyWindow(source, *selection, request);
+
+  AtomicOutput output;
+  if (!output.Create(request.output, error)) return Fail(error);
+
+  const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format()};
+  auto sink = plan.writer == OutputWriter::CanonicalWav
+                  ? OpenCanonicalWavSink(request, source_format, output.temporary_path(), error)
+                  : OpenEncodedSink(plan, request, source_format, output.temporary_path(), error);
+  if (!sink) return Fail(error);
+
+  SampleConverter converter;
+  if (!converter.Open(source_format, sink->audio_format(), request.volume, error)) return Fail(error);
+
+  // No file names on standard output: the ripper fails a track whose output
+  // carries the word "Error" anywhere, and a title may well hold it.
+  ReportStatus("Converting " + source.codec_name() + " " + std::to_string(source.sample_rate()) + " Hz " +
+               std::to_string(source.channel_layout().nb_channels) + " ch to " + sink->Describe());
+
+  ProgressReporter progress;
+  const double output_rate = sink->audio_format().sample_rate;
+  int64_t samples_written = 0;
+  auto write_ready = [&](bool allow_partial) {
+    AVFrame* frame = nullptr;
+    while (converter.Pop(allow_partial, frame, error)) {
+      samples_written += frame->nb_samples;
+      if (!sink->Write(frame, error)) return false;
+      progress.Update(static_cast<double>(samples_written) / output_rate);
+    }
+    return error.empty();
+  };
+
+  for (;;) {
+    const uint8_t* const* planes = nullptr;
+    int frames = 0;
+    const auto step = source.Next(planes, frames, error);
+    if (step == AudioSource::Step::Failed) return Fail(error);
+    if (step == AudioSource::Step::End) break;
+    if (!converter.Push(planes, frames, error) || !write_ready(false)) return Fail(error);
+  }
+  if (source.samples_delivered() == 0)
+    return Fail(request.start_us > 0 || selection->start_cd_frames ? "no audio in the source at the requested start"
+                                                                   : "no audio could be decoded from the source");
+  if (!CheckComplete(source, *selection, request, error)) return Fail(error);
+  if (!converter.Drain(error) || !write_ready(true)) return Fail(error);
+  if (!sink->Finish(error)) return Fail(error);
+  sink.reset();
+  if (!output.Commit(error)) return Fail(error);
+  progress.Finish(static_cast<double>(samples_written) / output_rate);
+  if (source.decode_errors() > 0)
+    ReportWarning(std::to_string(source.decode_errors()) + " damaged parts of the source were skipped");
+  ReportStatus("Done");
+  return 0;
+}
+
+}  // namespace tonecast::xcoder
