@@ -194,6 +194,19 @@ TEST_F(XcoderConversion, StartAndDurationCutSampleExactly) {
   ASSERT_EQ(cut.size(), 22050u * 2);
   EXPECT_TRUE(std::equal(cut.begin(), cut.end(), source.begin() + static_cast<long>(start)));
 
+  // MP3 seeks only by estimate: a cut must still be the exact span of the whole decode.
+  const std::string mp3 = outputs_.Path("whole.mp3");
+  ASSERT_EQ(RunXcoder(Source("stereo44.wav"), {}, mp3).exit_code, 0);
+  const std::string whole = outputs_.Path("whole.wav");
+  const std::string part = outputs_.Path("part.wav");
+  ASSERT_EQ(RunXcoder(mp3, {}, whole).exit_code, 0);
+  ASSERT_EQ(RunXcoder(mp3, {"-ss", "0.5", "-t", "0.25"}, part).exit_code, 0);
+  const auto whole_samples = DecodeS16(whole);
+  const auto part_samples = DecodeS16(part);
+  ASSERT_EQ(part_samples.size(), 11025u * 2);
+  ASSERT_GE(whole_samples.size(), 33075u * 2);
+  EXPECT_TRUE(std::equal(part_samples.begin(), part_samples.end(), whole_samples.begin() + 22050 * 2));
+
   // A duration past the end converts up to the end.
   const std::string tail = outputs_.Path("tail.flac");
   ASSERT_EQ(RunXcoder(Source("stereo44.wav"), {"-ss", "0.75", "-t", "10"}, tail).exit_code, 0);
