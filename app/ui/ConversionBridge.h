@@ -4,6 +4,7 @@
 // threads and with the scheduler's lock held, so nothing is done in the call), and
 // carries out the end of a run on the GUI thread.
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ class ConversionBridge : public QObject {
   int LiveCount() const;
   // The end-of-run handler's reset of the run flag.
   void ClearJobsStarted();
+  // The window has taken the last JobsChanged; the next change signals again.
+  void AcknowledgeJobsChanged() { jobs_changed_queued_ = false; }
 
  signals:
   // Queued from other threads: a job's status changed; the run ended; the
@@ -59,6 +62,9 @@ class ConversionBridge : public QObject {
 
  private:
   class Events;
+  // Many changes between two refreshes make one signal: set by the reporting
+  // thread, cleared by the GUI thread (atomic, no lock).
+  std::atomic<bool> jobs_changed_queued_{false};
   std::unique_ptr<Events> events_;
   std::unique_ptr<conversion::EncodingThread> scheduler_;
 };

@@ -77,10 +77,15 @@ MainWindow::MainWindow(Options options)
     return output_panel_->Folder();
   };
   conversion_ = std::make_unique<ConversionBridge>(*jobs_, *prompt_, std::move(conversion_options));
-  connect(conversion_.get(), &ConversionBridge::JobsChanged, this, [this] { model_->RefreshStatuses(); });
-  connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); });
+  // Always queued, even from the GUI thread: the scheduler reports with its locks
+  // held, and the handlers read the list.
+  connect(conversion_.get(), &ConversionBridge::JobsChanged, this, [this] {
+            conversion_->AcknowledgeJobsChanged();
+            model_->RefreshStatuses();
+          }, Qt::QueuedConnection);
+  connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   connect(conversion_.get(), &ConversionBridge::FunctionTabsEnabled, this,
-          [this](bool enabled) { function_tabs_->setEnabled(enabled); });
+          [this](bool enabled) { function_tabs_->setEnabled(enabled); }, Qt::QueuedConnection);
 
   connect(loader_bridge_.get(), &ProfileLoaderBridge::ListChanged, side_bar_, &SideBar::ReloadProfiles);
   connect(side_bar_, &SideBar::JobsChanged, this, [this] { model_->RefreshStatuses(); });

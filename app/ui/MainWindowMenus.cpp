@@ -30,7 +30,7 @@
 namespace tonecast::ui {
 namespace {
 
-// String ids of the after-converting menu texts, by action value 0..4.
+// String ids of the after-converting texts, by action value 0..4.
 constexpr uint32_t kAfterConvertTexts[] = {250, 252, 251, 253, 254};
 // Tool bar and tab texts (dialog keys of the main window).
 constexpr uint32_t kMainWindowDialogId = 10001;
@@ -102,15 +102,19 @@ void MainWindow::BuildMenus() {
   }
   QMenu* after = tools->addMenu(QStringLiteral("After Converting"));
   after_convert_group_ = new QActionGroup(after);
-  const char* after_texts[] = {"Shut Down", "Standby", "Hibernate", "Kill me", "No action"};
-  // The order of the menu is the order of the values; the built-in texts come from
-  // the string table so that the menu and the dialogs say the same.
-  for (int value = 0; value <= 4; ++value) {
-    QAction* entry = AddCommand(after, kAfterShutDown + static_cast<uint32_t>(value), after_texts[value]);
-    const QString text = Text(kAfterConvertTexts[value]);
+  // Menu order: No action, Shut Down, Hibernate, Standby, Kill me; each item
+  // stands for its action value and says what the string table says.
+  struct AfterItem {
+    int value;
+    const char* english;
+  };
+  constexpr AfterItem kAfterItems[] = {{4, "No action"}, {0, "Shut Down"}, {2, "Hibernate"}, {1, "Standby"}, {3, "Kill me"}};
+  for (const AfterItem& item : kAfterItems) {
+    QAction* entry = AddCommand(after, kAfterShutDown + static_cast<uint32_t>(item.value), item.english);
+    const QString text = Text(kAfterConvertTexts[item.value]);
     if (!text.isEmpty()) entry->setText(text);
     entry->setCheckable(true);
-    entry->setChecked(value == after_convert_);
+    entry->setChecked(item.value == after_convert_);
     after_convert_group_->addAction(entry);
   }
   tools->addSeparator();

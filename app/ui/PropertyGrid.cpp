@@ -123,12 +123,9 @@ void PropertyGrid::StoreSizes() {
   config::SettingsStore::Default().WriteInt("prop_second_column_width", tree_->header()->sectionSize(1));
 }
 
-void PropertyGrid::ShowProfiles(const std::vector<const config::Profile*>& shown) {
-  std::vector<std::unique_ptr<config::Profile>> copies;
-  for (const config::Profile* profile : shown) copies.push_back(profile->Clone());
-  shown_ = std::move(copies);
-  std::vector<const config::Profile*> profiles;
-  for (const auto& copy : shown_) profiles.push_back(copy.get());
+void PropertyGrid::ShowProfiles(std::vector<ParameterSnapshot> shown) {
+  shown_ = std::move(shown);
+  const std::vector<ParameterSnapshot>& profiles = shown_;
   filling_ = true;
   // Keep which groups were open.
   std::map<QString, bool> expanded;
@@ -159,16 +156,18 @@ void PropertyGrid::ShowProfiles(const std::vector<const config::Profile*>& shown
   };
   for (const config::ConverterOption& option : config::ConverterOptionTable()) {
     const std::string name(option.name);
-    const bool everywhere = std::all_of(profiles.begin(), profiles.end(),
-                                        [&](const config::Profile* p) { return p->HasParameter(name); });
-    if (!everywhere) continue;
-    const config::Profile& first = *profiles.front();
+    std::vector<const config::ProfileParameter*> found;
+    for (const ParameterSnapshot& profile : profiles) {
+      const auto at = std::find_if(profile.begin(), profile.end(),
+                                   [&](const config::ProfileParameter& p) { return p.name == name; });
+      if (at == profile.end()) break;
+      found.push_back(&*at);
+    }
+    if (found.size() != profiles.size()) continue;
     // Presets common to every shown profile, in the first one's order.
-    std::vector<std::string> presets;
-    first.GetPresets(name, presets);
-    for (std::size_t i = 1; i < profiles.size(); ++i) {
-      std::vector<std::string> theirs;
-      profiles[i]->GetPresets(name, theirs);
+    std::vector<std::string> presets = found.front()->presets;
+    for (std::size_t i = 1; i < found.size(); ++i) {
+      const std::vector<std::string>& theirs = found[i]->presets;
       std::erase_if(presets, [&](const std::string& p) { return std::find(theirs.begin(), theirs.end(), p) == theirs.end(); });
     }
     if (presets.empty()) {
@@ -197,15 +196,15 @@ void PropertyGrid::ShowProfiles(const std::vector<const config::Profile*>& shown
       parent = pad;
     }
     const QString label = option.label_id != 0 ? Text(option.label_id) : ToQt(option.name);
-    const std::string value = first.GetValue(name);
+    const std::string& value = found.front()->value;
     auto* item = new QTreeWidgetItem(parent, {label.isEmpty() ? ToQt(option.name) : label, ToQt(value)});
     item->setData(0, kOptionNameRole, ToQt(option.name));
     item->setData(1, kOptionNameRole, ToQt(option.name));
     item->setData(1, kPresetsRole, offers_presets ? preset_list : QStringList());
     item->setData(1, kFixedChoiceRole, is_switch || (option.flags & config::OPTF_PRESET_ONLY) != 0);
     item->setData(0, Qt::ToolTipRole, option.description_id != 0 ? Text(option.description_id) : QString());
-    const bool read_only = std::any_of(profiles.begin(), profiles.end(), [&](const config::Profile* p) {
-      return p->TestParameterFlag(name, config::PARAMF_READONLY) != 0;
+    const bool read_only = std::any_of(found.begin(), found.end(), [](const config::ProfileParameter* p) {
+      return (p->flags & config::PARAMF_READONLY) != 0;
     });
     Qt::ItemFlags flags = Qt::ItemIsSelectable;
     if (!read_only) flags |= Qt::ItemIsEnabled | Qt::ItemIsEditable;
@@ -229,7 +228,11 @@ void PropertyGrid::SetValue(const QString& option_name, const QString& value) {
   if (item == nullptr || (item->flags() & Qt::ItemIsEnabled) == 0) return;
   if (item->text(1) == value) return;
   item->setText(1, value);
-  for (const auto& copy : shown_) copy->SetValue(FromQt(option_name), FromQt(value));
+  for (ParameterSnapshot& profile : shown_) {
+    for (config::ProfileParameter& parameter : profile) {
+      if (parameter.name == FromQt(option_name)) parameter.value = FromQt(value);
+    }
+  }
   if (!filling_) emit ValueEdited(option_name, value);
 }
 
@@ -248,10 +251,6 @@ void PropertyGrid::ShowDescription(QTreeWidgetItem* item) {
   description_->setText(QStringLiteral("<b>%1</b><br>%2").arg(item->text(0).toHtmlEscaped(), text.toHtmlEscaped()));
 }
 
-void PropertyGrid::Retranslate() {
-  std::vector<const config::Profile*> profiles;
-  for (const auto& copy : shown_) profiles.push_back(copy.get());
-  ShowProfiles(profiles);
-}
+void PropertyGrid::Retranslate() { ShowProfiles(shown_); }
 
 }  // namespace tonecast::ui

@@ -14,9 +14,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QSplitter;
 
-namespace tonecast::config {
-class Profile;
-}
+#include "app/config/Profile.h"
 
 namespace tonecast::ui {
 
@@ -31,9 +29,12 @@ class PropertyGrid : public QWidget {
   explicit PropertyGrid(QWidget* parent = nullptr);
   ~PropertyGrid() override;
 
-  // Shows the options common to the profiles (the grid keeps copies); none clears
-  // the grid.
-  void ShowProfiles(const std::vector<const config::Profile*>& profiles);
+  // The parameters of one shown profile, copied (a profile's Clone reads its file
+  // again and would lose the edits shown here).
+  using ParameterSnapshot = std::vector<config::ProfileParameter>;
+
+  // Shows the options common to the profiles; none clears the grid.
+  void ShowProfiles(std::vector<ParameterSnapshot> profiles);
   void Retranslate();
 
   QTreeWidget* Tree() const { return tree_; }
@@ -52,7 +53,7 @@ class PropertyGrid : public QWidget {
   QSplitter* splitter_;
   QTreeWidget* tree_;
   QLabel* description_;
-  std::vector<std::unique_ptr<config::Profile>> shown_;  // copies of the profiles shown
+  std::vector<ParameterSnapshot> shown_;
   bool filling_ = false;
 };
 

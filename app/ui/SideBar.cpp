@@ -192,20 +192,28 @@ void SideBar::ChooseProfile(int index) {
 }
 
 void SideBar::ShowSelectedJobs() {
-  std::vector<const config::Profile*> shown;
-  std::vector<std::unique_ptr<config::Profile>> copies;
+  // Copies of the selected jobs' parameters, taken under the list's lock.
+  std::vector<PropertyGrid::ParameterSnapshot> shown;
   {
     auto rows = jobs_.LockRows();
     for (int row = 0; row < rows.Count(); ++row) {
       if (!rows.Selected(row)) continue;
       const conversion::Job& job = rows.JobAt(row);
-      if (job.profile != nullptr) copies.push_back(job.profile->Clone());
+      if (job.profile != nullptr) shown.push_back(job.profile->Parameters());
     }
   }
-  for (const auto& copy : copies) shown.push_back(copy.get());
-  if (shown.empty() && edited_ != nullptr) shown.push_back(edited_.get());
-  if (!shown.empty()) ShowQuickSettings(config::ReadQuickSettings(*shown.front()));
-  grid_->ShowProfiles(shown);
+  if (shown.empty() && edited_ != nullptr) shown.push_back(edited_->Parameters());
+  if (!shown.empty()) {
+    config::QuickSettings quick;
+    for (const config::ProfileParameter& parameter : shown.front()) {
+      if (parameter.name == "ar") quick.sample_rate = parameter.value;
+      if (parameter.name == "ab") quick.bit_rate = parameter.value;
+      if (parameter.name == "ac") quick.channels = parameter.value;
+      if (parameter.name == "vol_factor") quick.volume = parameter.value;
+    }
+    ShowQuickSettings(quick);
+  }
+  grid_->ShowProfiles(std::move(shown));
 }
 
 void SideBar::ShowQuickSettings(const config::QuickSettings& settings) {
@@ -334,7 +342,8 @@ ProfileCommandResult SideBar::SaveProfileAs() {
 ProfileCommandResult SideBar::RenameProfile() {
   const std::optional<std::size_t> index = ChosenIndex();
   config::FileProfile* profile = index ? profiles_.At(*index) : nullptr;
-  if (profile == nullptr) return ProfileCommandResult::kRefused;
+  // System profiles keep their names: no dialog for them.
+  if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
   const ProfileCommandResult result = RunNameDialog(
       Text(kRenameCaption), ToQt(profile->GetName()),
       [&](const std::string& name) { return profiles_.Rename(*index, name, prompt_); });
