@@ -272,13 +272,21 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     naming.all_schemes = *options.scheme;
     naming.scheme = 0;
   }
-  const std::string folder = conversion::TrimFolderText(
-      options.output_folder ? *options.output_folder : config::ReadTextSetting("OutputDir", store));
+  std::string folder_text = options.output_folder ? *options.output_folder : config::ReadTextSetting("OutputDir", store);
+  {
+    std::error_code error;
+    if (const std::filesystem::path absolute = std::filesystem::absolute(folder_text, error); !error) {
+      folder_text = absolute.lexically_normal().string();
+    }
+  }
+  const std::string folder = conversion::TrimFolderText(folder_text);
 
   JobList list([](uint32_t id) { return config::LanguageManager::Shared().GetString(id); });
   list.SetCurrentProfile(*profile);
-  for (const std::string& input : options.inputs) {
+  for (std::string input : options.inputs) {
     std::error_code error;
+    // The converter runs in the program folder: it must get absolute paths.
+    if (const std::filesystem::path absolute = std::filesystem::absolute(input, error); !error) input = absolute.string();
     if (std::filesystem::is_directory(input, error)) {
       if (list.AddFolder(input) == 0) err << "wavecast convert: nothing to convert in " << input << "\n";
     } else if (list.AddFile(input) < 0) {

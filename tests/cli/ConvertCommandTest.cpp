@@ -38,7 +38,7 @@ class ConvertCommandTest : public ::testing::Test {
 
   static std::string Program() { return std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast"; }
 
-  pid_t Spawn(std::vector<std::string> args) {
+  pid_t Spawn(std::vector<std::string> args, const std::string& working_directory = {}) {
     args.insert(args.begin(), {Program(), "convert"});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -55,6 +55,7 @@ class ConvertCommandTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
     pid_t child = -1;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -70,7 +71,9 @@ class ConvertCommandTest : public ::testing::Test {
     return outcome;
   }
 
-  Outcome Run(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
+  Outcome Run(std::vector<std::string> args, const std::string& working_directory = {}) {
+    return Wait(Spawn(std::move(args), working_directory));
+  }
 
   // "format_name duration" of a file, as ffprobe sees it.
   std::string Probe(const std::string& path) {
@@ -107,6 +110,14 @@ TEST_F(ConvertCommandTest, ConvertsFilesAndFoldersIntoTheOutputFolder) {
   const std::string settings = testing::ReadFileText((folder_ / "config/Brightfen/Tonecast/settings.keys").string());
   EXPECT_EQ(settings.find(out), std::string::npos);
   (void)wav;
+}
+
+TEST_F(ConvertCommandTest, RelativePathsAreTakenFromTheCurrentFolder) {
+  Copy("tone.wav", "tone.wav");
+  // The converter runs in the program folder; relative names must not follow it there.
+  const Outcome run = Run({"--profile", "wav", "--out", "rel-out", "tone.wav"}, (folder_ / "in").string());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(Probe((folder_ / "in/rel-out/tone.wav").string()), "wav,2.000000");
 }
 
 TEST_F(ConvertCommandTest, DryRunPrintsEachCommandLineAndWritesNothing) {
