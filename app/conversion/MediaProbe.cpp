@@ -99,7 +99,7 @@ std::string CodecDescription(const AVCodecParameters& codec) {
 
 std::optional<int64_t> StreamDurationMicroseconds(const AVStream& stream) {
   if (stream.duration == AV_NOPTS_VALUE || stream.duration < 0) return std::nullopt;
-  return av_rescale_q(stream.duration, stream.time_base, AV_TIME_BASE_Q);
+  return av_rescale_q(stream.duration, stream.time_base, AVRational{1, AV_TIME_BASE});
 }
 
 // 8- and 16-bit PCM: the library leaves the bit rate to be computed.

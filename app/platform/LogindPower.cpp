@@ -24,7 +24,7 @@ using MessagePointer = std::unique_ptr<sd_bus_message, MessageReleaser>;
 
 // Frees an sd_bus_error whatever path leaves the scope.
 struct BusError {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{nullptr, nullptr, 0};  // SD_BUS_ERROR_NULL, without a C compound literal
   ~BusError() { sd_bus_error_free(&error); }
 };
 
