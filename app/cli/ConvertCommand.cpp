@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cli/Subcommand.h"
@@ -204,7 +205,10 @@ std::vector<JobSnapshot> Snapshot(JobList& list) {
   std::vector<JobSnapshot> jobs;
   for (int row = 0; row < rows.Count(); ++row) {
     Job& job = rows.JobAt(row);
-    jobs.push_back({job.source_path, job.output_path, job.status, conversion::JobProgressPercent(job)});
+    const JobStatus status = job.status;
+    // Only a running job has a percentage to show; working it out parses the profile.
+    const int percent = status == JobStatus::kEncoding ? conversion::JobProgressPercent(job) : 0;
+    jobs.push_back({job.source_path, job.output_path, status, percent});
   }
   return jobs;
 }
@@ -332,13 +336,16 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   bool interrupted = false;
   for (;;) {
     events.WaitFor(std::chrono::milliseconds(live ? 250 : 1000));
+    // News come in bursts (every start and end); one look per burst is enough, and
+    // the list stays free for the scheduler meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (g_interrupted && !interrupted) {
       interrupted = true;
       scheduler.Stop();  // the converters end with 0xffff
     }
     const std::vector<JobSnapshot> now = Snapshot(list);
     const bool busy = std::any_of(now.begin(), now.end(), [](const JobSnapshot& job) { return IsBusy(job.status); });
-    const int overall = scheduler.OverallProgress();
+    const int overall = live ? scheduler.OverallProgress() : 0;
     if (live) {
       std::string screen;
       if (drawn_lines > 0) screen += "\x1b[" + std::to_string(drawn_lines) + "F";
