@@ -16,7 +16,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/cli/Subcommand.h"
@@ -329,38 +328,50 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   sigaction(SIGINT, &action, &previous);
 
   const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
-  std::vector<JobSnapshot> last = Snapshot(list);
+  // The jobs stay in the list for the whole run: their statuses are atomic and can be
+  // watched without the list's lock, which the scheduler's try-lock then seldom
+  // finds taken. Paths and percentages are read under the lock, when shown.
+  std::vector<const Job*> jobs;
+  {
+    const JobList::LockedRows rows = list.LockRows();
+    for (int row = 0; row < rows.Count(); ++row) jobs.push_back(&rows.JobAt(row));
+  }
+  const auto statuses = [&jobs] {
+    std::vector<JobStatus> now;
+    for (const Job* job : jobs) now.push_back(job->status.load());
+    return now;
+  };
+  std::vector<JobStatus> last = statuses();
   std::size_t drawn_lines = 0;
   scheduler.Start();
   scheduler.Encode();
   bool interrupted = false;
   for (;;) {
     events.WaitFor(std::chrono::milliseconds(live ? 250 : 1000));
-    // News come in bursts (every start and end); one look per burst is enough, and
-    // the list stays free for the scheduler meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (g_interrupted && !interrupted) {
       interrupted = true;
       scheduler.Stop();  // the converters end with 0xffff
     }
-    const std::vector<JobSnapshot> now = Snapshot(list);
-    const bool busy = std::any_of(now.begin(), now.end(), [](const JobSnapshot& job) { return IsBusy(job.status); });
-    const int overall = live ? scheduler.OverallProgress() : 0;
+    const std::vector<JobStatus> now = statuses();
+    const bool busy = std::any_of(now.begin(), now.end(), [](JobStatus status) { return IsBusy(status); });
     if (live) {
+      const std::vector<JobSnapshot> shown = Snapshot(list);
+      const int overall = scheduler.OverallProgress();
       std::string screen;
       if (drawn_lines > 0) screen += "\x1b[" + std::to_string(drawn_lines) + "F";
-      for (const JobSnapshot& job : now) {
+      for (const JobSnapshot& job : shown) {
         screen += "\x1b[2K" + ShortName(job.source) + ": " + StatusWord(job.status, job.percent) + "\n";
       }
       screen += "\x1b[2Koverall: " + std::to_string(busy ? overall : 100) + "%\n";
       out << screen << std::flush;
-      drawn_lines = now.size() + 1;
-    } else {
-      for (std::size_t i = 0; i < now.size() && i < last.size(); ++i) {
-        if (now[i].status == last[i].status) continue;
-        out << ShortName(now[i].source) << ": " << StatusWord(now[i].status, now[i].percent);
-        if (now[i].status == JobStatus::kEncoding || now[i].status == JobStatus::kCompleted) {
-          out << " -> " << now[i].output;
+      drawn_lines = shown.size() + 1;
+    } else if (now != last) {
+      const std::vector<JobSnapshot> shown = Snapshot(list);
+      for (std::size_t i = 0; i < shown.size() && i < last.size(); ++i) {
+        if (shown[i].status == last[i]) continue;
+        out << ShortName(shown[i].source) << ": " << StatusWord(shown[i].status, shown[i].percent);
+        if (shown[i].status == JobStatus::kEncoding || shown[i].status == JobStatus::kCompleted) {
+          out << " -> " << shown[i].output;
         }
         out << "\n";
       }
@@ -371,11 +382,12 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   }
   sigaction(SIGINT, &previous, nullptr);
 
+  const std::vector<JobSnapshot> final_jobs = Snapshot(list);
   int completed = 0;
   int failed = 0;
   int aborted = 0;
   int unknown = 0;
-  for (const JobSnapshot& job : last) {
+  for (const JobSnapshot& job : final_jobs) {
     switch (job.status) {
       case JobStatus::kCompleted: ++completed; break;
       case JobStatus::kUnknownFile: ++unknown; break;
@@ -395,8 +407,8 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
   }
   out << completed << " completed, " << failed << " failed, " << aborted << " aborted, " << unknown
-      << " unknown of " << last.size() << "\n";
-  return completed == static_cast<int>(last.size()) ? kExitOk : kExitFailure;
+      << " unknown of " << final_jobs.size() << "\n";
+  return completed == static_cast<int>(final_jobs.size()) ? kExitOk : kExitFailure;
 }
 
 const SubcommandRegistration kRegistration({

@@ -133,7 +133,8 @@ void EncodingThread::Run() {
 EncodingThread::PassResult EncodingThread::RunPass(const JobList::LockedRows& rows) {
   PassResult result;
   bool allow_start = true;
-  const NamingSettings naming = options_.naming ? options_.naming() : NamingSettings{};
+  // Read when the pass first starts a job: most passes start none.
+  std::optional<NamingSettings> naming;
   // The row count is read again at every step, as the pass may be long.
   for (int row = 0; row < rows.Count(); ++row) {
     if (!rows.Checked(row)) continue;
@@ -158,7 +159,8 @@ EncodingThread::PassResult EncodingThread::RunPass(const JobList::LockedRows& ro
         state_->NotifyJobLocked(job);
         continue;
       }
-      StartJob(rows, row, job, folder, naming);
+      if (!naming) naming = options_.naming ? options_.naming() : NamingSettings{};
+      StartJob(rows, row, job, folder, *naming);
     } else if (status == JobStatus::kPending) {
       ResumePending(job);
     }
