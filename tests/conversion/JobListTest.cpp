@@ -17,8 +17,8 @@ extern "C" {
 namespace tonecast::conversion {
 namespace {
 
-using config::testing::MemoryProfile;
-using config::testing::Param;
+using tonecast::testing::MemoryProfile;
+using tonecast::testing::Param;
 using testing::MediaFolder;
 
 std::vector<config::ProfileParameter> TagAndAudioParameters() {

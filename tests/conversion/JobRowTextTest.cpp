@@ -9,8 +9,8 @@
 namespace tonecast::conversion {
 namespace {
 
-using config::testing::MemoryProfile;
-using config::testing::Param;
+using tonecast::testing::MemoryProfile;
+using tonecast::testing::Param;
 
 TEST(JobRowText, NameAndTypeFromPath) {
   struct Case {
