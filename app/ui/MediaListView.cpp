@@ -17,7 +17,8 @@ constexpr int kCheckWidth = 32;
 constexpr int kDurationWidth = 76;
 constexpr int kTypeWidth = 40;
 constexpr int kTargetWidth = 96;
-constexpr int kStatusWidth = 72;
+// Wider than the 72 pixels of old: "Completed" and "Unknown file" fit in today's fonts.
+constexpr int kStatusWidth = 100;
 constexpr int kFixedWidths = kCheckWidth + kDurationWidth + kTypeWidth + kTargetWidth + kStatusWidth;
 
 }  // namespace

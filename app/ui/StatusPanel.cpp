@@ -47,6 +47,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
   log_view_->setFont(CurrentLook().log.font);
   log_view_->document()->setMaximumBlockCount(kMaxLogLines);
   log_view_->setMinimumHeight(80);
+  log_view_->setMaximumHeight(150);
   layout->addWidget(log_view_);
   log_view_->hide();
 
