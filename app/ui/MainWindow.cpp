@@ -63,6 +63,7 @@ MainWindow::MainWindow(Options options)
   BuildMenus();
 
   jobs_->SetStatusSink(status_panel_);
+  output_panel_->SetPrompt(prompt_);
   // Cue sheets are expanded track by track; the window keeps drawing meanwhile.
   jobs_->SetMessagePump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   output_panel_->LoadFromSettings();

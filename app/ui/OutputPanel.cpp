@@ -14,6 +14,7 @@
 #include "app/config/LanguageTranslation.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
+#include "app/conversion/AfterConversion.h"
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
@@ -94,6 +95,7 @@ void OutputPanel::SetFolder(const QString& text) {
 }
 
 bool OutputPanel::OpenFolder() {
+  if (prompt_ != nullptr) return conversion::OpenFolder(Folder(), *prompt_);
   const QString folder = ToQt(Folder());
   if (!folder.isEmpty() && QDir(folder).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return true;
   QMessageBox::warning(this, ProgramTitle(), QStringLiteral("Can't open folder \"%1\"").arg(folder));

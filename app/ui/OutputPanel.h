@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/config/UserPrompt.h"
+
 class QLineEdit;
 class QPushButton;
 class QLabel;
@@ -24,8 +26,10 @@ class OutputPanel : public QWidget {
   std::string Folder() const;
   // What an edit of the box does: trims trailing separators, stores, creates.
   void SetFolder(const QString& text);
-  // Opens the folder in the file manager; false (after a message) when it cannot.
+  // Opens the folder in the file manager; false (after a message through the
+  // prompt) when it cannot.
   bool OpenFolder();
+  void SetPrompt(config::UserPrompt* prompt) { prompt_ = prompt; }
   void Retranslate();
 
   QLineEdit* FolderBox() const { return folder_box_; }
@@ -35,6 +39,7 @@ class OutputPanel : public QWidget {
   QLineEdit* folder_box_;
   QPushButton* browse_button_;
   QPushButton* open_button_;
+  config::UserPrompt* prompt_ = nullptr;
   mutable std::mutex folder_lock_;  // guards folder_
   std::string folder_;
 };
