@@ -74,7 +74,8 @@ MainWindow::MainWindow(Options options)
 
   ConversionBridge::Options conversion_options;
   conversion_options.converter_program = options_.converter_program;
-  conversion_options.output_folder = [panel = QPointer<OutputPanel>(output_panel_), this] {
+  // Called on the scheduler's thread; the panel outlives the scheduler (see the destructor).
+  conversion_options.output_folder = [this] {
     return output_panel_->Folder();
   };
   conversion_ = std::make_unique<ConversionBridge>(*jobs_, *prompt_, std::move(conversion_options));
