@@ -6,6 +6,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
 #include "tests/ui/UiTestSupport.h"
@@ -49,6 +50,13 @@ void ScreenshotTool::mainWindow() {
   QVERIFY(window.grab().save(path));
   qInfo("saved %s", qPrintable(path));
   window.RunCommand(command::kStop);
+
+  PreferencesDialog preferences(prompt, &window);
+  preferences.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+  const QString preferences_path = target + "/preferences.png";
+  QVERIFY(preferences.grab().save(preferences_path));
+  qInfo("saved %s", qPrintable(preferences_path));
 }
 
 }  // namespace tonecast::ui::testing
