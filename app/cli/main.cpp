@@ -5,12 +5,24 @@
 
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
+#ifdef TONECAST_WITH_DESKTOP
+#include "app/ui/DesktopMain.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace tonecast::cli;
   // Once, before any thread: the locale from the environment, numbers with a point.
   tonecast::config::InitialiseProcessLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef TONECAST_WITH_DESKTOP
+  // Without a subcommand the program is the desktop window; with no display to
+  // show it on, the help says what can be done from the command line instead.
+  if (args.empty()) {
+    if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
+    std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
+                 "the command line works without one:\n";
+  }
+#endif
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
     PrintHelp(std::cout);
     return kExitOk;

@@ -34,7 +34,7 @@ const std::array<SettingDefinition, 40>& Table() {
   static const std::array<SettingDefinition, 40> table = {
       Integer("max_processes", 10, 1, kNoMax, "most converter processes at once"),
       Integer("max_running_processes", 1, 1, kNoMax, "most converter processes running at once"),
-      Integer("output_file_overwrite", 0, 0, 1, "0 overwrite an existing output, 1 add an index"),
+      Integer("output_file_overwrite", 0, 0, 1, "1 overwrites an existing output, 0 adds an index"),
       Integer("afterconvert", 4, 0, 4, "after the last job: 0 shut down, 1 standby, 2 hibernate, 3 close, 4 nothing"),
       Integer("playsound", 0, 0, 1, "1 plays last_wavopenpath when conversion ends"),
       Integer("slowdown", 1, 0, 1, "slowdown priority"),

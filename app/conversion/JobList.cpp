@@ -375,6 +375,9 @@ int JobList::LockedRows::Count() const { return static_cast<int>(rows_->size());
 Job& JobList::LockedRows::JobAt(int row) const { return *(*rows_)[static_cast<std::size_t>(row)].job; }
 bool JobList::LockedRows::Checked(int row) const { return (*rows_)[static_cast<std::size_t>(row)].checked; }
 bool JobList::LockedRows::Selected(int row) const { return (*rows_)[static_cast<std::size_t>(row)].selected; }
+void JobList::LockedRows::SelectOnly(int row) const {
+  for (std::size_t i = 0; i < rows_->size(); ++i) (*rows_)[i].selected = static_cast<int>(i) == row;
+}
 
 std::optional<JobList::LockedRows> JobList::TryLockRows() {
   std::unique_lock lock(rows_lock_, std::try_to_lock);

@@ -124,6 +124,8 @@ class JobList {
     Job& JobAt(int row) const;
     bool Checked(int row) const;
     bool Selected(int row) const;
+    // Makes `row` the only selected row (the scheduler's pick of the job it starts).
+    void SelectOnly(int row) const;
 
    private:
     friend class JobList;

@@ -1,0 +1,55 @@
+// The end of a conversion run on the GUI thread: the core decides what happens
+// (sound, countdown, power action); the window shows the countdown, plays the
+// sound and closes itself when asked.
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "app/config/LanguageManager.h"
+#include "app/conversion/AfterConversion.h"
+#include "app/platform/LogindPower.h"
+#include "app/ui/ConversionBridge.h"
+#include "app/ui/CountdownDialog.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui {
+namespace {
+
+class WindowEndOfRun : public conversion::EndOfRunFrontEnd {
+ public:
+  explicit WindowEndOfRun(MainWindow& window) : window_(window) {}
+
+  void PlaySoundAsync(const std::string& path) override {
+    // A sound player of the desktop, started from an argument list and left alone.
+    for (const char* player : {"paplay", "pw-play", "aplay"}) {
+      const QString program = QStandardPaths::findExecutable(QString::fromLatin1(player));
+      if (!program.isEmpty()) {
+        QProcess::startDetached(program, {ToQt(path)});
+        return;
+      }
+    }
+  }
+  bool RunCountdown(const conversion::CountdownTexts& texts, conversion::Countdown& countdown) override {
+    CountdownDialog dialog(texts, countdown, &window_);
+    return dialog.exec() == QDialog::Accepted;
+  }
+  void CloseProgram() override {
+    QMetaObject::invokeMethod(&window_, [window = &window_] { window->close(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  MainWindow& window_;
+};
+
+}  // namespace
+
+void MainWindow::OnRunEnded() {
+  conversion_->ClearJobsStarted();
+  RefreshTick();
+  WindowEndOfRun front_end(*this);
+  platform::LogindPowerManager power;
+  conversion::HandleEndOfRun(conversion::ReadEndOfRunSettings(), front_end, power, *prompt_,
+                             [](uint32_t id) { return config::LanguageManager::Shared().GetString(id); });
+}
+
+}  // namespace tonecast::ui

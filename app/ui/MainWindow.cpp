@@ -1,0 +1,369 @@
+#include "app/ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/config/LanguageManager.h"
+#include "app/config/SettingsCatalogue.h"
+#include "app/config/SettingsStore.h"
+#include "app/conversion/MediaFileTypes.h"
+#include "app/platform/ProgramPaths.h"
+#include "app/ui/ConversionBridge.h"
+#include "app/ui/MediaListModel.h"
+#include "app/ui/MediaListView.h"
+#include "app/ui/OutputPanel.h"
+#include "app/ui/ProfileLoaderBridge.h"
+#include "app/ui/QtUserPrompt.h"
+#include "app/ui/SideBar.h"
+#include "app/ui/StatusPanel.h"
+#include "app/ui/UiLook.h"
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui {
+namespace {
+
+constexpr int kRefreshPeriodMs = 1000;
+constexpr int kSideBarDelayMs = 500;
+constexpr QSize kDefaultSize{960, 640};
+
+config::SettingsStore& Store() { return config::SettingsStore::Default(); }
+
+}  // namespace
+
+MainWindow::MainWindow(Options options)
+    : options_(std::move(options)),
+      program_folder_(options_.program_folder.empty() ? platform::ProgramFolder() : options_.program_folder) {
+  setWindowTitle(ProgramTitle());
+  setWindowIcon(CurrentLook().window.program_icon);
+  if (options_.prompt != nullptr) {
+    prompt_ = options_.prompt;
+  } else {
+    own_prompt_ = std::make_unique<QtUserPrompt>(this);
+    prompt_ = own_prompt_.get();
+  }
+  loader_bridge_ = std::make_unique<ProfileLoaderBridge>();
+  profiles_ = std::make_unique<config::ProfileList>(Store(), program_folder_, loader_bridge_.get());
+  jobs_ = std::make_unique<conversion::JobList>(
+      [](uint32_t id) { return config::LanguageManager::Shared().GetString(id); });
+  model_ = std::make_unique<MediaListModel>(*jobs_);
+
+  BuildPanels();
+  BuildToolBar();
+  BuildMenus();
+
+  jobs_->SetStatusSink(status_panel_);
+  output_panel_->SetPrompt(prompt_);
+  // Cue sheets are expanded track by track; the window keeps drawing meanwhile.
+  jobs_->SetMessagePump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  output_panel_->LoadFromSettings();
+  after_convert_ = std::clamp(config::ReadIntSetting("afterconvert"), 0, 4);
+  if (QAction* checked = MenuAction(command::kAfterShutDown + static_cast<uint32_t>(after_convert_))) {
+    checked->setChecked(true);
+  }
+
+  ConversionBridge::Options conversion_options;
+  conversion_options.converter_program = options_.converter_program;
+  // Called on the scheduler's thread; the panel outlives the scheduler (see the destructor).
+  conversion_options.output_folder = [this] {
+    return output_panel_->Folder();
+  };
+  conversion_ = std::make_unique<ConversionBridge>(*jobs_, *prompt_, std::move(conversion_options));
+  // Always queued, even from the GUI thread: the scheduler reports with its locks
+  // held, and the handlers read the list.
+  connect(conversion_.get(), &ConversionBridge::JobsChanged, this, [this] {
+            conversion_->AcknowledgeJobsChanged();
+            model_->RefreshStatuses();
+          }, Qt::QueuedConnection);
+  connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
+  connect(conversion_.get(), &ConversionBridge::FunctionTabsEnabled, this,
+          [this](bool enabled) { function_tabs_->setEnabled(enabled); }, Qt::QueuedConnection);
+
+  connect(loader_bridge_.get(), &ProfileLoaderBridge::ListChanged, side_bar_, &SideBar::ReloadProfiles);
+  connect(side_bar_, &SideBar::JobsChanged, this, [this] { model_->RefreshStatuses(); });
+  connect(model_.get(), &MediaListModel::PathsDropped, this, [this](const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& path : paths) list.push_back(FromQt(path));
+    jobs_->DropPaths(list);
+    list_view_->RecomputeColumnWidths();
+  });
+  refresh_timer_.setInterval(kRefreshPeriodMs);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] { RefreshTick(); });
+  side_bar_timer_.setSingleShot(true);
+  side_bar_timer_.setInterval(kSideBarDelayMs);
+  connect(&side_bar_timer_, &QTimer::timeout, side_bar_, &SideBar::ShowSelectedJobs);
+
+  RetranslateAll();
+  RestorePlacement();
+  // Only the converter is offered so far; the setting keeps naming it.
+  Store().WriteInt("last_run_function", 0);
+  profiles_->StartLoading();
+  conversion_->Start();
+  refresh_timer_.start();
+  RefreshTick();
+}
+
+MainWindow::~MainWindow() {
+  refresh_timer_.stop();
+  // The scheduler stops telling us things before the list and the views go.
+  conversion_.reset();
+  DetachAllSinks();
+  jobs_->SetStatusSink(nullptr);
+  jobs_->SetMessagePump({});
+  profiles_->WaitUntilLoaded();
+  if (tray_icon_ != nullptr) tray_icon_->hide();
+}
+
+void MainWindow::BuildPanels() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  function_tabs_ = new QTabBar(central);
+  function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-playlist-repeat")), QString());
+  function_tabs_->setDrawBase(true);
+  function_tabs_->setExpanding(false);
+  layout->addWidget(function_tabs_);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  side_bar_ = new SideBar(*profiles_, *jobs_, *prompt_, splitter);
+  side_bar_->setMinimumWidth(230);
+  auto* right = new QWidget(splitter);
+  auto* right_layout = new QVBoxLayout(right);
+  right_layout->setContentsMargins(0, 0, 0, 0);
+  right_layout->setSpacing(0);
+  list_view_ = new MediaListView(*jobs_, *model_, right);
+  output_panel_ = new OutputPanel(right);
+  right_layout->addWidget(list_view_, 1);
+  right_layout->addWidget(output_panel_);
+  splitter->addWidget(side_bar_);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, 700});
+  layout->addWidget(splitter, 1);
+  status_panel_ = new StatusPanel(central);
+  layout->addWidget(status_panel_);
+  setCentralWidget(central);
+
+  connect(list_view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListContextMenu(at); });
+  connect(list_view_, &MediaListView::SelectionChangedByUser, this, [this] { SelectionChanged(); });
+}
+
+void MainWindow::RefreshTick() {
+  list_view_->SyncSelectionFromList();
+  model_->RefreshStatuses();
+  const ConversionButtons buttons = conversion_->Buttons();
+  encode_button_->setEnabled(buttons.encode);
+  pause_button_->setEnabled(buttons.pause);
+  stop_button_->setEnabled(buttons.stop);
+  if (buttons.encode) function_tabs_->setEnabled(true);
+  model_->SetRunActive(!buttons.encode);
+  if (conversion_->LiveCount() == 0) {
+    status_panel_->SetOverallProgress(0);
+  } else {
+    status_panel_->SetOverallProgress(conversion_->OverallProgress());
+  }
+}
+
+int MainWindow::AddFiles(const QStringList& paths) {
+  int added = 0;
+  for (const QString& path : paths) {
+    if (jobs_->AddFile(FromQt(path)) >= 0) ++added;
+  }
+  list_view_->RecomputeColumnWidths();
+  return added;
+}
+
+int MainWindow::AddFolder(const QString& folder) {
+  const int added = jobs_->AddFolder(std::filesystem::path(FromQt(folder)));
+  list_view_->RecomputeColumnWidths();
+  return added;
+}
+
+void MainWindow::AddFilesByDialog() {
+  const QString start = ToQt(config::ReadTextSetting("last_openpath"));
+  QStringList filters;
+  for (const conversion::FileFilter& filter : conversion::AddFileDialogFilters()) {
+    // Descriptions that carry their patterns ("MP3 Files(*.mp3)") are shown as
+    // they are; Qt reads the patterns from the parentheses at the end.
+    QString description = ToQt(filter.description);
+    const QString patterns = ToQt(filter.patterns).replace(';', ' ');
+    if (!description.endsWith(')')) description += QStringLiteral(" (") + patterns + ')';
+    // "*.*" would skip files without an extension here.
+    filters << description.replace(';', ' ').replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+  }
+  QFileDialog dialog(this, QString(), start);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted) return;
+  AddFiles(dialog.selectedFiles());
+  Store().WriteString("last_openpath", FromQt(dialog.directory().absolutePath()));
+}
+
+void MainWindow::AddFolderByDialog() {
+  const QString folder = QFileDialog::getExistingDirectory(this, Text(129));
+  if (!folder.isEmpty()) AddFolder(folder);
+}
+
+void MainWindow::CheckRows(bool checked, bool selected_only) {
+  if (!selected_only) {
+    checked ? jobs_->CheckAll() : jobs_->UncheckAll();
+  } else {
+    for (int row = 0; row < jobs_->RowCount(); ++row) {
+      if (jobs_->Row(row).selected) jobs_->SetChecked(row, checked);
+    }
+  }
+  model_->RefreshStatuses();
+}
+
+void MainWindow::SelectionChanged() {
+  AttachSinksToSelection();
+  int selected = 0;
+  for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
+  if (selected < 2) {
+    side_bar_->ShowSelectedJobs();
+  } else {
+    side_bar_timer_.start();
+  }
+}
+
+void MainWindow::DetachAllSinks() {
+  auto rows = jobs_->LockRows();
+  for (int row = 0; row < rows.Count(); ++row) {
+    conversion::Job& job = rows.JobAt(row);
+    if (job.converter != nullptr) {
+      job.converter->AttachStatusSink(nullptr);
+      job.converter->AttachLogSink(nullptr);
+    }
+  }
+}
+
+void MainWindow::AttachSinksToSelection() {
+  DetachAllSinks();
+  status_panel_->StatusLabel()->clear();
+  status_panel_->ClearLog();
+  auto rows = jobs_->LockRows();
+  for (int row = 0; row < rows.Count(); ++row) {
+    if (!rows.Selected(row)) continue;
+    conversion::Job& job = rows.JobAt(row);
+    const conversion::JobStatus status = job.status.load();
+    if (job.converter == nullptr || status == conversion::JobStatus::kIdle ||
+        status == conversion::JobStatus::kWaiting || status == conversion::JobStatus::kUnknownFile) {
+      break;
+    }
+    job.converter->AttachStatusSink(status_panel_);
+    job.converter->AttachLogSink(status_panel_);
+    job.converter->ReplayLog();
+    break;
+  }
+}
+
+void MainWindow::RunCommand(uint32_t id) {
+  using namespace command;
+  switch (id) {
+    case kAddFiles: AddFilesByDialog(); break;
+    case kAddFolder: AddFolderByDialog(); break;
+    case kBackGround: EnterTray(); break;
+    case kExit: close(); break;
+    case kCheckAll: CheckRows(true, false); break;
+    case kCheckSelected: CheckRows(true, true); break;
+    case kUncheckAll: CheckRows(false, false); break;
+    case kUncheckSelected: CheckRows(false, true); break;
+    case kSelectAll:
+      jobs_->SelectAll();
+      list_view_->SyncSelectionFromList();
+      SelectionChanged();
+      break;
+    case kSelectNone:
+      jobs_->UnselectAll();
+      list_view_->SyncSelectionFromList();
+      SelectionChanged();
+      break;
+    case kRemove:
+      DetachAllSinks();
+      model_->RemoveSelected();
+      list_view_->RecomputeColumnWidths();
+      break;
+    case kClear:
+      DetachAllSinks();
+      jobs_->SelectAll();
+      model_->RemoveSelected();
+      break;
+    case kConfigureToAll:
+      jobs_->ConfigureToAll();
+      model_->RefreshStatuses();
+      break;
+    case kEncode: conversion_->Encode(); break;
+    case kEncodeSelected: conversion_->EncodeSelected(); break;
+    case kPause: conversion_->Pause(); break;
+    case kPauseSelected: conversion_->PauseSelected(); break;
+    case kStop: conversion_->Stop(); break;
+    case kStopSelected: conversion_->StopSelected(); break;
+    case kPreferences: ShowPreferences(); break;
+    case kHelpContents: OpenHelp(QStringLiteral("index.html")); break;
+    case kSupport: OpenHelp(QStringLiteral("support.html")); break;
+    case kAbout: ShowAbout(); break;
+    case kTrayOpen: LeaveTray(); break;
+    case kTrayExit:
+      if (tray_icon_ != nullptr) tray_icon_->hide();
+      close();
+      break;
+    default:
+      if (id >= kAfterShutDown && id <= kAfterShutDown + 4) SetAfterConvert(static_cast<int>(id - kAfterShutDown));
+      else if (id >= config::kFirstLanguageCommand && id < config::kFirstLanguageCommand + 1000) ChooseLanguage(id);
+      break;
+  }
+  if (id >= kEncode && id <= kStopSelected) RefreshTick();
+}
+
+void MainWindow::SetAfterConvert(int action) {
+  after_convert_ = action;
+  Store().WriteInt("afterconvert", action);
+  if (QAction* item = MenuAction(command::kAfterShutDown + static_cast<uint32_t>(action))) item->setChecked(true);
+}
+
+void MainWindow::RestorePlacement() {
+  const QStringList parts = ToQt(config::ReadTextSetting("window_rect")).split(',');
+  const QSize minimum = minimumSizeHint().expandedTo(QSize(640, 420));
+  if (parts.size() != 4) {
+    resize(kDefaultSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+    return;
+  }
+  int values[4] = {};
+  for (int i = 0; i < 4; ++i) values[i] = parts[i].trimmed().toInt();
+  QRect placed(QPoint(values[0], values[1]), QPoint(values[2] - 1, values[3] - 1));
+  if (placed.left() < 0) placed.moveLeft(0);
+  if (placed.top() < 0) placed.moveTop(0);
+  placed.setSize(placed.size().expandedTo(minimum));
+  setGeometry(placed);
+}
+
+void MainWindow::StorePlacement() {
+  const QRect frame = geometry();
+  Store().WriteString("window_rect", FromQt(QStringLiteral("%1,%2,%3,%4")
+                                                .arg(frame.left())
+                                                .arg(frame.top())
+                                                .arg(frame.left() + frame.width())
+                                                .arg(frame.top() + frame.height())));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  StorePlacement();
+  if (tray_icon_ != nullptr) tray_icon_->hide();
+  event->accept();
+}
+
+}  // namespace tonecast::ui

@@ -1,0 +1,170 @@
+#pragma once
+// The main window of the converter function: menu bar and context menus, the
+// function switch, the media list, the side bar, the output panel and the status
+// bar; tray mode; Help and About. Everything it does is a call into the core (job
+// list, profile list, scheduler, settings); it only shows the results.
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/config/ProfileList.h"
+#include "app/config/UserPrompt.h"
+#include "app/conversion/JobList.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSystemTrayIcon;
+class QTabBar;
+class QToolBar;
+
+namespace tonecast::ui {
+
+class ConversionBridge;
+class MediaListModel;
+class MediaListView;
+class OutputPanel;
+class ProfileLoaderBridge;
+class QtUserPrompt;
+class SideBar;
+class StatusPanel;
+
+// Menu resource id of the converter function's menu bar and of its context menu.
+inline constexpr uint32_t kConverterMenuId = 130;
+inline constexpr uint32_t kConverterContextMenuId = 131;
+
+// Command ids of the converter function (kept so that language files apply).
+namespace command {
+inline constexpr uint32_t kAddFiles = 32771;
+inline constexpr uint32_t kAddFolder = 32772;
+inline constexpr uint32_t kBackGround = 32773;
+inline constexpr uint32_t kExit = 57665;
+inline constexpr uint32_t kCheckAll = 32775;
+inline constexpr uint32_t kCheckSelected = 32776;
+inline constexpr uint32_t kUncheckAll = 32777;
+inline constexpr uint32_t kUncheckSelected = 32778;
+inline constexpr uint32_t kSelectAll = 32779;
+inline constexpr uint32_t kSelectNone = 32780;
+inline constexpr uint32_t kRemove = 32781;
+inline constexpr uint32_t kClear = 32782;
+inline constexpr uint32_t kEncode = 32783;
+inline constexpr uint32_t kEncodeSelected = 32784;
+inline constexpr uint32_t kPause = 32785;
+inline constexpr uint32_t kPauseSelected = 32786;
+inline constexpr uint32_t kStop = 32787;
+inline constexpr uint32_t kStopSelected = 32788;
+inline constexpr uint32_t kAfterShutDown = 32790;  // + the action's value 0..4
+inline constexpr uint32_t kPreferences = 32795;
+inline constexpr uint32_t kHelpContents = 32796;
+inline constexpr uint32_t kSupport = 32797;
+inline constexpr uint32_t kConfigureToAll = 32798;
+inline constexpr uint32_t kAbout = 57664;
+inline constexpr uint32_t kTrayOpen = 32799;
+inline constexpr uint32_t kTrayExit = 32800;
+}  // namespace command
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  struct Options {
+    // Holds data.pkg, help/ and xcoder; empty: the program folder of this run.
+    std::filesystem::path program_folder;
+    // The converter to start; empty: xcoder beside the program.
+    std::string converter_program;
+    // Answers the core's questions; null: message boxes.
+    config::UserPrompt* prompt = nullptr;
+  };
+
+  explicit MainWindow(Options options);
+  ~MainWindow() override;
+
+  // Adds files at the end of the list (the add dialog, drops, tests); returns the
+  // number of rows added.
+  int AddFiles(const QStringList& paths);
+  int AddFolder(const QString& folder);
+  // Runs a menu command by its id, as choosing it would.
+  void RunCommand(uint32_t command);
+  // The action of a command in the menu bar, or null.
+  QAction* MenuAction(uint32_t command) const;
+  // The menu bar's popup titles, in order.
+  QStringList MenuTitles() const;
+  // A language from the language menu: the texts change at once.
+  bool ChooseLanguage(uint32_t command);
+  // The after-conversion action the window holds (0..4).
+  int AfterConvertAction() const { return after_convert_; }
+  // Tray mode: hidden behind the icon (or minimised where there is no tray).
+  bool InTray() const { return in_tray_; }
+  void EnterTray();
+  void LeaveTray();
+  // Refreshes cells, progress and button states (the 1-second timer does this).
+  void RefreshTick();
+
+  conversion::JobList& Jobs() { return *jobs_; }
+  config::ProfileList& Profiles() { return *profiles_; }
+  SideBar* Side() const { return side_bar_; }
+  MediaListView* ListView() const { return list_view_; }
+  MediaListModel* ListModel() const { return model_.get(); }
+  StatusPanel* Status() const { return status_panel_; }
+  OutputPanel* Output() const { return output_panel_; }
+  QAction* EncodeButton() const { return encode_button_; }
+  QAction* PauseButton() const { return pause_button_; }
+  QAction* StopButton() const { return stop_button_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildPanels();
+  void BuildMenus();
+  void BuildToolBar();
+  QMenu* BuildContextMenu();
+  QAction* AddCommand(QMenu* menu, uint32_t command, const char* english, bool in_menu_bar = true);
+  void RetranslateAll();
+  void ShowListContextMenu(const QPoint& at);
+  void SelectionChanged();
+  void AttachSinksToSelection();
+  void DetachAllSinks();
+  void AddFilesByDialog();
+  void AddFolderByDialog();
+  void SetAfterConvert(int action);
+  void OpenHelp(const QString& page);
+  void ShowAbout();
+  void ShowPreferences();
+  void OnRunEnded();
+  void RestorePlacement();
+  void StorePlacement();
+  void CheckRows(bool checked, bool selected_only);
+
+  Options options_;
+  std::filesystem::path program_folder_;
+  std::unique_ptr<QtUserPrompt> own_prompt_;
+  config::UserPrompt* prompt_ = nullptr;
+  std::unique_ptr<ProfileLoaderBridge> loader_bridge_;
+  std::unique_ptr<config::ProfileList> profiles_;
+  std::unique_ptr<conversion::JobList> jobs_;
+  // Destroyed before the job list it observes; the view copes with its model going.
+  std::unique_ptr<MediaListModel> model_;
+  std::unique_ptr<ConversionBridge> conversion_;
+
+  QTabBar* function_tabs_ = nullptr;
+  MediaListView* list_view_ = nullptr;
+  SideBar* side_bar_ = nullptr;
+  OutputPanel* output_panel_ = nullptr;
+  StatusPanel* status_panel_ = nullptr;
+  QToolBar* tool_bar_ = nullptr;
+  QAction* encode_button_ = nullptr;
+  QAction* pause_button_ = nullptr;
+  QAction* stop_button_ = nullptr;
+  std::map<uint32_t, QAction*> commands_;
+  QActionGroup* after_convert_group_ = nullptr;
+  QSystemTrayIcon* tray_icon_ = nullptr;
+  QTimer refresh_timer_;
+  QTimer side_bar_timer_;
+  int after_convert_ = 4;
+  bool in_tray_ = false;
+};
+
+}  // namespace tonecast::ui

@@ -1,0 +1,105 @@
+#include "app/ui/OutputPanel.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+
+#include "app/config/LanguageTranslation.h"
+#include "app/config/SettingsCatalogue.h"
+#include "app/config/SettingsStore.h"
+#include "app/conversion/AfterConversion.h"
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui {
+namespace {
+
+constexpr uint32_t kSelectFolderTitle = 129;
+// Dialog and control ids of the panel.
+constexpr uint32_t kOutputPanelId = 10020;
+constexpr uint32_t kFolderLabelId = 1101;
+constexpr uint32_t kBrowseId = 1102;
+constexpr uint32_t kOpenFolderId = 1103;
+
+}  // namespace
+
+QString TrimOutputFolder(QString text) {
+  while (text.size() > 1 && (text.endsWith('/') || text.endsWith('\\'))) text.chop(1);
+  return text;
+}
+
+OutputPanel::OutputPanel(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 4, 6, 4);
+  label_ = new QLabel(this);
+  folder_box_ = new QLineEdit(this);
+  folder_box_->setClearButtonEnabled(false);
+  browse_button_ = new QPushButton(this);
+  browse_button_->setIcon(QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon)));
+  open_button_ = new QPushButton(this);
+  open_button_->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)));
+  layout->addWidget(label_);
+  layout->addWidget(folder_box_, 1);
+  layout->addWidget(browse_button_);
+  layout->addWidget(open_button_);
+  label_->setBuddy(folder_box_);
+
+  connect(folder_box_, &QLineEdit::editingFinished, this, [this] { SetFolder(folder_box_->text()); });
+  connect(browse_button_, &QPushButton::clicked, this, [this] {
+    const QString chosen = QFileDialog::getExistingDirectory(this, Text(kSelectFolderTitle), folder_box_->text());
+    if (!chosen.isEmpty()) SetFolder(chosen);
+  });
+  connect(open_button_, &QPushButton::clicked, this, [this] { OpenFolder(); });
+  Retranslate();
+}
+
+void OutputPanel::Retranslate() {
+  label_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kFolderLabelId), "Output folder:"));
+  browse_button_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kBrowseId), "Browse..."));
+  open_button_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kOpenFolderId), "Open folder"));
+}
+
+void OutputPanel::LoadFromSettings() {
+  QString folder = ToQt(config::SettingsStore::Default().ReadString("OutputDir", ""));
+  if (folder.isEmpty()) {
+    folder = ToQt(config::ReadTextSetting("OutputDir"));
+    if (folder.isEmpty()) folder = QDir::homePath();
+    config::SettingsStore::Default().WriteString("OutputDir", FromQt(folder));
+  }
+  QDir().mkpath(folder);
+  folder_box_->setText(folder);
+  std::lock_guard lock(folder_lock_);
+  folder_ = FromQt(folder);
+}
+
+std::string OutputPanel::Folder() const {
+  std::lock_guard lock(folder_lock_);
+  return folder_;
+}
+
+void OutputPanel::SetFolder(const QString& text) {
+  const QString trimmed = TrimOutputFolder(text.trimmed());
+  if (folder_box_->text() != trimmed) folder_box_->setText(trimmed);
+  {
+    std::lock_guard lock(folder_lock_);
+    folder_ = FromQt(trimmed);
+  }
+  config::SettingsStore::Default().WriteString("OutputDir", FromQt(trimmed));
+  if (!trimmed.isEmpty()) QDir().mkpath(trimmed);
+}
+
+bool OutputPanel::OpenFolder() {
+  if (prompt_ != nullptr) return conversion::OpenFolder(Folder(), *prompt_);
+  const QString folder = ToQt(Folder());
+  if (!folder.isEmpty() && QDir(folder).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return true;
+  QMessageBox::warning(this, ProgramTitle(), QStringLiteral("Can't open folder \"%1\"").arg(folder));
+  return false;
+}
+
+}  // namespace tonecast::ui

@@ -1,0 +1,52 @@
+#include "app/ui/QtUserPrompt.h"
+
+#include <QMessageBox>
+#include <QThread>
+
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui {
+namespace {
+
+QMessageBox::Icon IconOf(config::MessageKind kind) {
+  switch (kind) {
+    case config::MessageKind::kError: return QMessageBox::Critical;
+    case config::MessageKind::kQuestion: return QMessageBox::Question;
+    case config::MessageKind::kWarning: return QMessageBox::Warning;
+    case config::MessageKind::kPlain: break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+QtUserPrompt::QtUserPrompt(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+bool QtUserPrompt::AskYesNo(std::string_view text, config::MessageKind kind) {
+  const QString copy = ToQt(text);
+  if (QThread::currentThread() == thread()) return AskOnGuiThread(copy, kind);
+  bool answer = false;
+  QMetaObject::invokeMethod(
+      this, [&] { answer = AskOnGuiThread(copy, kind); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+void QtUserPrompt::ShowMessage(std::string_view text, config::MessageKind kind) {
+  const QString copy = ToQt(text);
+  if (QThread::currentThread() == thread()) return ShowOnGuiThread(copy, kind);
+  QMetaObject::invokeMethod(
+      this, [&] { ShowOnGuiThread(copy, kind); }, Qt::BlockingQueuedConnection);
+}
+
+bool QtUserPrompt::AskOnGuiThread(const QString& text, config::MessageKind kind) {
+  QMessageBox box(IconOf(kind), ProgramTitle(), text, QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void QtUserPrompt::ShowOnGuiThread(const QString& text, config::MessageKind kind) {
+  QMessageBox box(IconOf(kind), ProgramTitle(), text, QMessageBox::Ok, owner_);
+  box.exec();
+}
+
+}  // namespace tonecast::ui

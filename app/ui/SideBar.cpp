@@ -1,0 +1,369 @@
+#include "app/ui/SideBar.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/config/LanguageTranslation.h"
+#include "app/config/QuickSettings.h"
+#include "app/config/UserPrompt.h"
+#include "app/ui/PropertyGrid.h"
+#include "app/ui/UiLook.h"
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui {
+namespace {
+
+using config::ProfileCommandResult;
+
+// String-table ids of the quick settings' captions.
+constexpr uint32_t kBitRateLabel = 117;
+constexpr uint32_t kSampleRateLabel = 120;
+constexpr uint32_t kChannelsLabel = 141;
+constexpr uint32_t kMonoText = 142;
+constexpr uint32_t kStereoText = 143;
+constexpr uint32_t kVolumeLabel = 196;
+constexpr uint32_t kRenameCaption = 151;
+// Control ids of the save dialog.
+constexpr uint32_t kSaveDialogNameLabel = 1001;
+
+// Menu command ids of the profile menu.
+constexpr uint32_t kCommandSave = 32841;
+constexpr uint32_t kCommandSaveAs = 32842;
+constexpr uint32_t kCommandRename = 32843;
+constexpr uint32_t kCommandDelete = 32844;
+
+QSlider* MakeSlider(int steps, QWidget* parent) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setRange(0, steps - 1);
+  slider->setPageStep(1);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(1);
+  return slider;
+}
+
+QString StripColon(QString text) {
+  while (text.endsWith(':')) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+SideBar::SideBar(config::ProfileList& profiles, conversion::JobList& jobs, config::UserPrompt& prompt,
+                 QWidget* parent)
+    : QWidget(parent), profiles_(profiles), jobs_(jobs), prompt_(prompt) {
+  ask_name_ = [this](const QString& caption, const QString& initial) -> std::optional<QString> {
+    bool ok = false;
+    const QString label = DialogText(config::DialogControlKey(kSaveProfileDialogId, kSaveDialogNameLabel), "Profile name:");
+    const QString name = QInputDialog::getText(this, caption, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return name;
+  };
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(8);
+
+  auto* profile_row = new QHBoxLayout;
+  profile_box_ = new QComboBox(this);
+  profile_box_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  profile_box_->setMinimumContentsLength(16);
+  profile_box_->setContextMenuPolicy(Qt::CustomContextMenu);
+  profile_menu_button_ = new QToolButton(this);
+  profile_menu_button_->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+  profile_menu_button_->setPopupMode(QToolButton::InstantPopup);
+  profile_menu_ = new QMenu(this);
+  profile_menu_button_->setMenu(profile_menu_);
+  profile_row->addWidget(profile_box_, 1);
+  profile_row->addWidget(profile_menu_button_);
+  layout->addLayout(profile_row);
+
+  auto* quick = new QGroupBox(this);
+  auto* form = new QVBoxLayout(quick);
+  form->setSpacing(2);
+  const QFont& caption_font = CurrentLook().side_bar.caption_font;
+  sample_rate_caption_ = new QLabel(quick);
+  sample_rate_caption_->setFont(caption_font);
+  sample_rate_slider_ = MakeSlider(static_cast<int>(config::kQuickSampleRates.size()), quick);
+  bit_rate_caption_ = new QLabel(quick);
+  bit_rate_caption_->setFont(caption_font);
+  bit_rate_slider_ = MakeSlider(static_cast<int>(config::kQuickBitRates.size()), quick);
+  channels_caption_ = new QLabel(quick);
+  channels_caption_->setFont(caption_font);
+  channels_box_ = new QComboBox(quick);
+  channels_box_->addItems({QString(), QString()});
+  volume_caption_ = new QLabel(quick);
+  volume_caption_->setFont(caption_font);
+  volume_slider_ = MakeSlider(config::kQuickVolumeSteps, quick);
+  auto* channels_row = new QHBoxLayout;
+  channels_row->addWidget(channels_caption_);
+  channels_row->addWidget(channels_box_, 1);
+  form->addWidget(sample_rate_caption_);
+  form->addWidget(sample_rate_slider_);
+  form->addSpacing(4);
+  form->addWidget(bit_rate_caption_);
+  form->addWidget(bit_rate_slider_);
+  form->addSpacing(4);
+  form->addLayout(channels_row);
+  form->addSpacing(4);
+  form->addWidget(volume_caption_);
+  form->addWidget(volume_slider_);
+  layout->addWidget(quick);
+
+  grid_ = new PropertyGrid(this);
+  layout->addWidget(grid_, 1);
+
+  connect(profile_box_, &QComboBox::activated, this, [this](int index) { ChooseProfile(index); });
+  connect(profile_box_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    BuildProfileMenu();
+    profile_menu_->exec(profile_box_->mapToGlobal(at));
+  });
+  connect(profile_menu_, &QMenu::aboutToShow, this, [this] { BuildProfileMenu(); });
+  for (QSlider* slider : {sample_rate_slider_, bit_rate_slider_, volume_slider_}) {
+    connect(slider, &QSlider::valueChanged, this, [this] { QuickSettingsEdited(); });
+  }
+  connect(channels_box_, &QComboBox::currentIndexChanged, this, [this] { QuickSettingsEdited(); });
+  connect(grid_, &PropertyGrid::ValueEdited, this, [this](const QString& name, const QString& value) {
+    const std::string key = FromQt(name);
+    const std::string text = FromQt(value);
+    EditProfiles([&](config::Profile& profile, conversion::Job*) { profile.SetValue(key, text); });
+    if (key == "ar" || key == "ab" || key == "ac" || key == "vol_factor") ShowSelectedJobs();
+  });
+  Retranslate();
+}
+
+SideBar::~SideBar() = default;
+
+void SideBar::Retranslate() {
+  channels_box_->setItemText(0, Text(kMonoText));
+  channels_box_->setItemText(1, Text(kStereoText));
+  channels_caption_->setText(Text(kChannelsLabel));
+  profile_menu_button_->setToolTip(MenuText(kCommandSaveAs, "Save as..."));
+  UpdateCaptions();
+  grid_->Retranslate();
+}
+
+std::optional<std::size_t> SideBar::ChosenIndex() const {
+  const int index = profile_box_->currentIndex();
+  if (index < 0) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+void SideBar::ReloadProfiles() {
+  const std::vector<std::string> texts = profiles_.DisplayTexts();
+  const QSignalBlocker block(profile_box_);
+  profile_box_->clear();
+  for (const std::string& text : texts) profile_box_->addItem(ToQt(text));
+  const std::optional<std::size_t> selected = profiles_.Selected();
+  if (selected && *selected < texts.size()) {
+    profile_box_->setCurrentIndex(static_cast<int>(*selected));
+    config::FileProfile* current = profiles_.At(*selected);
+    // The edited copy follows the list's choice the first time, and whenever the
+    // choice is another profile than the one being edited.
+    if (current != nullptr && (edited_ == nullptr || edited_->GetName() != current->GetName())) {
+      edited_ = current->Clone();
+      jobs_.SetCurrentProfile(*edited_);
+      ShowSelectedJobs();
+    }
+  }
+}
+
+void SideBar::ChooseProfile(int index) {
+  if (index < 0) return;
+  const std::optional<config::QuickSettings> quick = profiles_.Select(static_cast<std::size_t>(index));
+  config::FileProfile* chosen = profiles_.Current();
+  if (chosen == nullptr) return;
+  if (profile_box_->currentIndex() != index) {
+    const QSignalBlocker block(profile_box_);
+    profile_box_->setCurrentIndex(index);
+  }
+  edited_ = chosen->Clone();
+  jobs_.ChooseProfile(*edited_);
+  emit JobsChanged();
+  ShowSelectedJobs();
+}
+
+void SideBar::ShowSelectedJobs() {
+  // Copies of the selected jobs' parameters, taken under the list's lock.
+  std::vector<PropertyGrid::ParameterSnapshot> shown;
+  {
+    auto rows = jobs_.LockRows();
+    for (int row = 0; row < rows.Count(); ++row) {
+      if (!rows.Selected(row)) continue;
+      const conversion::Job& job = rows.JobAt(row);
+      if (job.profile != nullptr) shown.push_back(job.profile->Parameters());
+    }
+  }
+  if (shown.empty() && edited_ != nullptr) shown.push_back(edited_->Parameters());
+  if (!shown.empty()) {
+    config::QuickSettings quick;
+    for (const config::ProfileParameter& parameter : shown.front()) {
+      if (parameter.name == "ar") quick.sample_rate = parameter.value;
+      if (parameter.name == "ab") quick.bit_rate = parameter.value;
+      if (parameter.name == "ac") quick.channels = parameter.value;
+      if (parameter.name == "vol_factor") quick.volume = parameter.value;
+    }
+    ShowQuickSettings(quick);
+  }
+  grid_->ShowProfiles(std::move(shown));
+}
+
+void SideBar::ShowQuickSettings(const config::QuickSettings& settings) {
+  showing_ = true;
+  sample_rate_slider_->setValue(config::SampleRateSliderPosition(settings.sample_rate));
+  bit_rate_slider_->setValue(config::BitRateSliderPosition(settings.bit_rate));
+  channels_box_->setCurrentIndex(config::ChannelChoice(settings.channels));
+  volume_slider_->setValue(config::VolumeSliderPosition(settings.volume));
+  showing_ = false;
+  UpdateCaptions();
+}
+
+void SideBar::UpdateCaptions() {
+  sample_rate_caption_->setText(ToQt(config::SampleRateCaption(
+      FromQt(StripColon(Text(kSampleRateLabel))), config::SampleRateAtPosition(sample_rate_slider_->value()))));
+  bit_rate_caption_->setText(ToQt(config::BitRateCaption(FromQt(StripColon(Text(kBitRateLabel))),
+                                                         config::BitRateAtPosition(bit_rate_slider_->value()))));
+  volume_caption_->setText(Text(kVolumeLabel) + QStringLiteral(": ") +
+                           ToQt(config::VolumeTextAtPosition(volume_slider_->value())));
+}
+
+void SideBar::QuickSettingsEdited() {
+  UpdateCaptions();
+  if (showing_) return;
+  config::QuickSettings settings;
+  settings.sample_rate = config::SampleRateAtPosition(sample_rate_slider_->value());
+  settings.bit_rate = config::BitRateAtPosition(bit_rate_slider_->value());
+  settings.channels = config::ChannelText(channels_box_->currentIndex());
+  settings.volume = config::VolumeTextAtPosition(volume_slider_->value());
+  const int job_volume = config::JobVolumeFromPercent(config::VolumePercent(settings.volume));
+  EditProfiles([&](config::Profile& profile, conversion::Job* job) {
+    config::WriteQuickSettings(profile, settings);
+    if (job != nullptr) job->volume = job_volume;
+  });
+  ShowSelectedJobs();
+}
+
+void SideBar::EditProfiles(const std::function<void(config::Profile&, conversion::Job*)>& edit) {
+  if (edited_ != nullptr) edit(*edited_, nullptr);
+  std::vector<int> touched;
+  {
+    auto rows = jobs_.LockRows();
+    for (int row = 0; row < rows.Count(); ++row) {
+      if (!rows.Selected(row)) continue;
+      conversion::Job& job = rows.JobAt(row);
+      if (job.profile == nullptr) continue;
+      edit(*job.profile, &job);
+      touched.push_back(row);
+    }
+  }
+  if (touched.empty() && edited_ != nullptr) jobs_.SetCurrentProfile(*edited_);
+  for (int row : touched) jobs_.RefreshTarget(row);
+  if (!touched.empty()) emit JobsChanged();
+}
+
+void SideBar::BuildProfileMenu() {
+  profile_menu_->clear();
+  const std::optional<std::size_t> index = ChosenIndex();
+  config::FileProfile* profile = index ? profiles_.At(*index) : nullptr;
+  if (profile == nullptr) return;
+  for (const config::ProfileMenuItem& item : config::ProfileMenuItems(*profile)) {
+    const QString english = ToQt(item.text);
+    uint32_t command = kCommandSave;
+    std::function<void()> run = [this] { SaveProfile(); };
+    if (item.text == "Save as...") {
+      command = kCommandSaveAs;
+      run = [this] { SaveProfileAs(); };
+    } else if (item.text == "Rename") {
+      command = kCommandRename;
+      run = [this] { RenameProfile(); };
+    } else if (item.text == "Delete") {
+      command = kCommandDelete;
+      run = [this] { DeleteProfile(); };
+    }
+    QAction* action = profile_menu_->addAction(MenuText(command, english.toUtf8().constData()));
+    action->setEnabled(item.enabled);
+    connect(action, &QAction::triggered, this, run);
+  }
+}
+
+ProfileCommandResult SideBar::RunNameDialog(const QString& caption, const QString& initial,
+                                            const std::function<ProfileCommandResult(const std::string&)>& command) {
+  QString name = initial;
+  for (;;) {
+    const std::optional<QString> answer = ask_name_(caption, name);
+    if (!answer) return ProfileCommandResult::kCancelled;
+    name = *answer;
+    const ProfileCommandResult result = command(FromQt(name));
+    if (result != ProfileCommandResult::kKeepDialogOpen) return result;
+  }
+}
+
+ProfileCommandResult SideBar::SaveProfile() {
+  const std::optional<std::size_t> index = ChosenIndex();
+  if (!index || edited_ == nullptr) return ProfileCommandResult::kRefused;
+  const ProfileCommandResult result = profiles_.Save(*index, *edited_, prompt_);
+  ReloadProfiles();
+  return result;
+}
+
+ProfileCommandResult SideBar::SaveProfileAs() {
+  const std::optional<std::size_t> index = ChosenIndex();
+  if (!index || edited_ == nullptr) return ProfileCommandResult::kRefused;
+  const QString caption = DialogText(config::DialogCaptionKey(kSaveProfileDialogId), "Save Profile");
+  std::string saved_name;
+  const ProfileCommandResult result =
+      RunNameDialog(caption, ToQt(edited_->GetName()), [&](const std::string& name) {
+        saved_name = name;
+        return profiles_.SaveAs(*index, name, *edited_, prompt_);
+      });
+  ReloadProfiles();
+  if (result == ProfileCommandResult::kDone) {
+    // The saved copy becomes the chosen profile.
+    for (std::size_t i = profiles_.Count(); i-- > 0;) {
+      config::FileProfile* profile = profiles_.At(i);
+      if (profile != nullptr && QString::compare(ToQt(profile->GetName()), ToQt(saved_name).trimmed(),
+                                                 Qt::CaseInsensitive) == 0) {
+        ChooseProfile(static_cast<int>(i));
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+ProfileCommandResult SideBar::RenameProfile() {
+  const std::optional<std::size_t> index = ChosenIndex();
+  config::FileProfile* profile = index ? profiles_.At(*index) : nullptr;
+  // System profiles keep their names: no dialog for them.
+  if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
+  const ProfileCommandResult result = RunNameDialog(
+      Text(kRenameCaption), ToQt(profile->GetName()),
+      [&](const std::string& name) { return profiles_.Rename(*index, name, prompt_); });
+  if (result == ProfileCommandResult::kDone && edited_ != nullptr) {
+    edited_ = profile->Clone();
+    jobs_.SetCurrentProfile(*edited_);
+  }
+  ReloadProfiles();
+  return result;
+}
+
+ProfileCommandResult SideBar::DeleteProfile() {
+  const std::optional<std::size_t> index = ChosenIndex();
+  if (!index) return ProfileCommandResult::kRefused;
+  const ProfileCommandResult result = profiles_.Delete(*index, prompt_);
+  ReloadProfiles();
+  if (result == ProfileCommandResult::kDone && profile_box_->count() > 0) {
+    ChooseProfile(std::min(static_cast<int>(*index), profile_box_->count() - 1));
+  }
+  return result;
+}
+
+}  // namespace tonecast::ui

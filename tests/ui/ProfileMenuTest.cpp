@@ -1,0 +1,175 @@
+#include <QComboBox>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/config/ProfileList.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/PropertyGrid.h"
+#include "app/ui/SideBar.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/UiTests.h"
+
+namespace tonecast::ui::testing {
+namespace {
+
+using config::ProfileCommandResult;
+
+MainWindow::Options TestOptions(ScriptedPrompt& prompt) {
+  MainWindow::Options options;
+  options.program_folder = TONECAST_PROGRAM_DIR_BUILT;
+  options.converter_program = TONECAST_FAKE_CONVERTER;
+  options.prompt = &prompt;
+  return options;
+}
+
+// Waits for both loaders and lets their queued news reach the side bar.
+void WaitForProfiles(MainWindow& window) {
+  window.Profiles().WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  QTRY_VERIFY(window.Side()->ProfileBox()->count() == static_cast<int>(window.Profiles().Count()));
+}
+
+QStringList BoxTexts(const QComboBox* box) {
+  QStringList texts;
+  for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+  return texts;
+}
+
+int IndexStartingWith(const QComboBox* box, const QString& name) {
+  for (int i = 0; i < box->count(); ++i) {
+    if (box->itemText(i).startsWith(name + "  (")) return i;
+  }
+  return -1;
+}
+
+// Answers the name dialog from a list; none left: Cancel.
+SideBar::NameAsker Names(QStringList* names, QStringList* captions) {
+  return [names, captions](const QString& caption, const QString&) -> std::optional<QString> {
+    captions->append(caption);
+    if (names->isEmpty()) return std::nullopt;
+    return names->takeFirst();
+  };
+}
+
+}  // namespace
+
+void ProfileMenuTest::saveAsAddsAUserProfile() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  const int mp3 = IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps");
+  QVERIFY(mp3 >= 0);
+  side.ChooseProfile(mp3);
+  // An edited bit rate goes into the saved copy.
+  side.BitRateSlider()->setValue(side.BitRateSlider()->minimum());
+  QStringList names{"My Small MP3"};
+  QStringList captions;
+  side.SetNameAsker(Names(&names, &captions));
+  QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kDone);
+  const int saved = IndexStartingWith(side.ProfileBox(), "My Small MP3");
+  QVERIFY2(saved >= 0, qPrintable(BoxTexts(side.ProfileBox()).join('|')));
+  QCOMPARE(side.ProfileBox()->currentIndex(), saved);
+  QCOMPARE(QString::fromStdString(side.EditedProfile()->GetValue("ab")), QString("32"));
+  QVERIFY(!window.Profiles().At(static_cast<std::size_t>(saved))->IsSysProfile());
+  QVERIFY(prompt.messages.isEmpty());
+}
+
+void ProfileMenuTest::saveAsRefusesATakenName() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  const int before = side.ProfileBox()->count();
+  // A taken name keeps the dialog open; Cancel then ends it.
+  QStringList names{"MP3 - 192 kbps"};
+  QStringList captions;
+  side.SetNameAsker(Names(&names, &captions));
+  QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kCancelled);
+  QCOMPARE(captions.size(), 2);
+  QCOMPARE(prompt.messages.size(), 1);
+  QCOMPARE(prompt.messages.front(), QString("The profile name has already existed. Please change to another name."));
+  QCOMPARE(side.ProfileBox()->count(), before);
+}
+
+void ProfileMenuTest::renameAndDeleteAUserProfile() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  QStringList names{"Draft"};
+  QStringList captions;
+  side.SetNameAsker(Names(&names, &captions));
+  QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kDone);
+  names = {"Final"};
+  QCOMPARE(side.RenameProfile(), ProfileCommandResult::kDone);
+  QCOMPARE(captions.last(), QString("Rename Profile"));
+  QVERIFY(IndexStartingWith(side.ProfileBox(), "Final") >= 0);
+  QCOMPARE(IndexStartingWith(side.ProfileBox(), "Draft"), -1);
+  const int count = side.ProfileBox()->count();
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "Final"));
+  prompt.answers = {true};
+  QCOMPARE(side.DeleteProfile(), ProfileCommandResult::kDone);
+  QCOMPARE(prompt.questions.last(), QString("Are you sure to delete current profile?"));
+  QCOMPARE(side.ProfileBox()->count(), count - 1);
+  QCOMPARE(IndexStartingWith(side.ProfileBox(), "Final"), -1);
+}
+
+void ProfileMenuTest::systemProfileMenuDisablesRenameAndDelete() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps"));
+  auto* button = side.findChild<QToolButton*>();
+  QVERIFY(button != nullptr && button->menu() != nullptr);
+  QMetaObject::invokeMethod(button->menu(), "aboutToShow");
+  QStringList items;
+  for (QAction* action : button->menu()->actions()) items << action->text() + (action->isEnabled() ? "" : " (off)");
+  QCOMPARE(items, (QStringList{"Save as...", "Rename (off)", "Delete (off)"}));
+  // Rename is refused before any dialog is shown.
+  QStringList names;
+  QStringList captions;
+  side.SetNameAsker(Names(&names, &captions));
+  QCOMPARE(side.RenameProfile(), ProfileCommandResult::kRefused);
+  QVERIFY(captions.isEmpty());
+}
+
+void ProfileMenuTest::quickSettingsEditTheSelectedJobs() {
+  QTemporaryDir folder;
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps"));
+  const QString wav = CopySample("tone-a440.wav", folder.path(), "a.wav");
+  window.AddFiles({wav, wav});
+  window.Jobs().SetSelected(1, true);
+  side.ShowSelectedJobs();
+  QCOMPARE(side.SampleRateSlider()->value(), 2);  // 44100 Hz
+  QVERIFY(window.Jobs().Row(1).selected);
+  side.SampleRateSlider()->setValue(0);  // 22050 Hz
+  QCOMPARE(QString::fromStdString(side.EditedProfile()->GetValue("ar")), QString("22050"));
+  side.VolumeSlider()->setValue(7);      // 200%
+  {
+    auto rows = window.Jobs().LockRows();
+    QCOMPARE(QString::fromStdString(rows.JobAt(1).profile->GetValue("ar")), QString("22050"));
+    QCOMPARE(QString::fromStdString(rows.JobAt(1).profile->GetValue("vol_factor")), QString("200%"));
+    QCOMPARE(rows.JobAt(1).volume, 100);
+    // The row not selected keeps its own profile.
+    QCOMPARE(QString::fromStdString(rows.JobAt(0).profile->GetValue("ar")), QString("44100"));
+  }
+  // The grid shows the selected job's value, and an edit in the grid reaches it.
+  QTreeWidgetItem* rate = side.Grid()->ItemOf("ar");
+  QVERIFY(rate != nullptr);
+  QCOMPARE(rate->text(1), QString("22050"));
+  side.Grid()->SetValue("ar", "48000");
+  QCOMPARE(QString::fromStdString(window.Jobs().LockRows().JobAt(1).profile->GetValue("ar")), QString("48000"));
+  QCOMPARE(side.SampleRateSlider()->value(), 3);
+}
+
+}  // namespace tonecast::ui::testing

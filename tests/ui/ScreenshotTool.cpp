@@ -1,0 +1,62 @@
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/MediaListView.h"
+#include "app/ui/OutputPanel.h"
+#include "app/ui/PreferencesDialog.h"
+#include "app/ui/SideBar.h"
+#include "app/ui/StatusPanel.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/UiTests.h"
+
+namespace tonecast::ui::testing {
+
+void ScreenshotTool::mainWindow() {
+  const QString target = qEnvironmentVariable("TONECAST_SCREENSHOT_DIR", QDir::currentPath());
+  QDir().mkpath(target);
+  QTemporaryDir work;
+  ScriptedPrompt prompt;
+  MainWindow::Options options;
+  options.program_folder = TONECAST_PROGRAM_DIR_BUILT;
+  options.converter_program = TONECAST_FAKE_CONVERTER;
+  options.prompt = &prompt;
+  MainWindow window(options);
+  window.resize(1100, 700);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.Profiles().WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  window.Output()->SetFolder(work.path() + "/out");
+  const QString a = CopySample("tone-a440.wav", work.path(), "Morning Tone.wav");
+  const QString b = CopySample("tone-e660.mp3", work.path(), "Evening Tone.mp3");
+  const QString c = CopySample("tone-a440.wav", work.path(), "Long Take.wav");
+  WriteSteps(a, "progress:1\nwrite\n");
+  WriteSteps(b, "progress:1.5\nwait:never\n");
+  WriteSteps(c, "progress:0.5\nwait:never\n");
+  window.AddFiles({a, b, c});
+  window.RunCommand(command::kEncode);
+  QTRY_VERIFY_WITH_TIMEOUT((window.RefreshTick(), window.Jobs().Row(1).status.percent > 0), 15000);
+  window.RunCommand(command::kPauseSelected);
+  window.Jobs().UnselectAll();
+  window.Jobs().SetSelected(1, true);
+  window.ListView()->SyncSelectionFromList();
+  window.Status()->SetLogVisible(true);
+  window.RefreshTick();
+  QTest::qWait(300);
+  const QString path = target + "/main-window.png";
+  QVERIFY(window.grab().save(path));
+  qInfo("saved %s", qPrintable(path));
+  window.RunCommand(command::kStop);
+
+  PreferencesDialog preferences(prompt, &window);
+  preferences.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+  const QString preferences_path = target + "/preferences.png";
+  QVERIFY(preferences.grab().save(preferences_path));
+  qInfo("saved %s", qPrintable(preferences_path));
+}
+
+}  // namespace tonecast::ui::testing

@@ -1,0 +1,76 @@
+#pragma once
+// The desktop test classes.
+#include <QObject>
+#include <QTemporaryDir>
+
+namespace tonecast::ui::testing {
+
+// Menus, the list and its cells, the language switch.
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void menuBarOffersTheConverterCommands();
+  void addedFilesShowTheirCells();
+  void folderAndDropAddOnlyFiles();
+  void removeAndClearEmptyTheList();
+  void menuTextsFollowALanguageSwitch();
+};
+
+// Encode, progress, pause, stop through the scheduler with the stand-in converter.
+class ConversionTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void encodeShowsProgressThenCompleted();
+  void pauseResumeAndStop();
+  void failedConverterShowsFail();
+ private:
+  QTemporaryDir work_;
+};
+
+// Save as, rename and delete from the profile menu.
+class ProfileMenuTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void saveAsAddsAUserProfile();
+  void saveAsRefusesATakenName();
+  void renameAndDeleteAUserProfile();
+  void systemProfileMenuDisablesRenameAndDelete();
+  void quickSettingsEditTheSelectedJobs();
+};
+
+// The General and File pages.
+class PreferencesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void processLimitsAreChecked_data();
+  void processLimitsAreChecked();
+  void onePriorityBoxStaysOn();
+  void schemesAreSpelledWithTheirCaptions();
+  void replacementFieldsTakeOneCharacter();
+};
+
+// Output folder, single instance, tray, countdown.
+class PanelsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void outputFolderIsTrimmedAndStored_data();
+  void outputFolderIsTrimmedAndStored();
+  void secondInstanceIsRefused();
+  void backGroundWithoutTrayMinimises();
+  void countdownRunsOutAsOk();
+};
+
+}  // namespace tonecast::ui::testing
+
+namespace tonecast::ui::testing {
+
+// Not a test: tests/ui/take-screenshots runs it under Xvfb to save pictures of the
+// main window (in $TONECAST_SCREENSHOT_DIR) for review.
+class ScreenshotTool : public QObject {
+  Q_OBJECT
+ private slots:
+  void mainWindow();
+};
+
+}  // namespace tonecast::ui::testing
