@@ -42,6 +42,9 @@ std::unique_ptr<AudioSink> OpenEncodedSink(const OutputPlan& plan, const Convers
                                            const SourceAudioFormat& source, const std::string& file_path,
                                            std::string& error);
 
+std::unique_ptr<AudioSink> OpenApeSink(const ConversionRequest& request, const SourceAudioFormat& source,
+                                       const std::string& file_path, std::string& error);
+
 std::unique_ptr<AudioSink> OpenCanonicalWavSink(const ConversionRequest& request, const SourceAudioFormat& source,
                                                 const std::string& file_path, std::string& error);
 

@@ -1,6 +1,8 @@
 #include "xcoder/AudioSource.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "xcoder/Protocol.h"
 
@@ -72,16 +74,25 @@ bool AudioSource::Open(const std::string& path, int audio_track, int threads, st
   return true;
 }
 
-void AudioSource::SetWindow(int64_t start_samples, int64_t length_samples) {
+void AudioSource::SetWindow(int64_t start_samples, std::optional<int64_t> length_samples) {
   window_start_ = std::max<int64_t>(0, start_samples);
-  window_length_ = std::max<int64_t>(0, length_samples);
+  window_length_ = length_samples ? std::optional<int64_t>(std::max<int64_t>(0, *length_samples)) : std::nullopt;
   if (window_start_ > 0 && SeekToWindow()) position_known_ = false;
 }
 
 bool AudioSource::SeekToWindow() {
   // Seek to a point at or before the window and let the timestamps of the
-  // decoded frames tell where we are; the rest is cut sample by sample.
+  // decoded frames tell where we are; the rest is cut sample by sample. Only
+  // containers whose timestamps after a seek are exact qualify: MP3 and ADTS
+  // seek by estimate, which would move a cue track's borders, so those are
+  // decoded from the start instead.
   if (!input_->pb || !(input_->pb->seekable & AVIO_SEEKABLE_NORMAL)) return false;
+  static constexpr std::string_view kExactSeekFormats[] = {
+      "wav", "w64", "aiff", "au", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "ape", "wv"};
+  const std::string_view format_name = input_->iformat->name;
+  if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), format_name) ==
+      std::end(kExactSeekFormats))
+    return false;
   int64_t target = av_rescale_q(window_start_, AVRational{1, decoder_->sample_rate}, stream_->time_base);
   if (stream_->start_time != AV_NOPTS_VALUE) target += stream_->start_time;
   if (av_seek_frame(input_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
@@ -93,8 +104,10 @@ std::optional<int64_t> AudioSource::stated_length_samples() const {
   if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
   if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
     return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, decoder_->sample_rate});
-  if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-    return av_rescale_q(input_->duration, AV_TIME_BASE_Q, AVRational{1, decoder_->sample_rate});
+  // The container's duration speaks for the audio only when nothing else is in
+  // it: a video file's audio may well end before its picture does.
+  if (input_->nb_streams == 1 && input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
+    return av_rescale_q(input_->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, decoder_->sample_rate});
   return std::nullopt;
 }
 
@@ -161,7 +174,7 @@ bool AudioSource::ReceiveFrame(std::string& error, bool& got) {
 }
 
 AudioSource::Step AudioSource::Next(const uint8_t* const*& planes, int& frames, std::string& error) {
-  const int64_t window_end = window_length_ > 0 ? window_start_ + window_length_ : INT64_MAX;
+  const int64_t window_end = window_length_ ? window_start_ + *window_length_ : INT64_MAX;
   while (!decoder_drained_) {
     bool got = false;
     if (!ReceiveFrame(error, got)) return Step::Failed;

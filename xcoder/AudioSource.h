@@ -16,8 +16,8 @@ class AudioSource {
   // streams (0 = the first, also for video files).
   bool Open(const std::string& path, int audio_track, int threads, std::string& error);
 
-  // Decodes only [start, start + length) in source samples; length 0 = to the end.
-  void SetWindow(int64_t start_samples, int64_t length_samples);
+  // Decodes only [start, start + length) in source samples; no length: to the end.
+  void SetWindow(int64_t start_samples, std::optional<int64_t> length_samples);
 
   enum class Step { Samples, End, Failed };
   // The next decoded piece inside the window: planes (one per channel for a
@@ -48,7 +48,7 @@ class AudioSource {
   AVStream* stream_ = nullptr;
   AVChannelLayout layout_{};
   int64_t window_start_ = 0;
-  int64_t window_length_ = 0;
+  std::optional<int64_t> window_length_;
   bool position_known_ = true;  // after a seek, the next frame's timestamp tells it
   int64_t next_position_ = 0;   // source sample of the next decoded frame
   bool input_ended_ = false;

@@ -1,6 +1,5 @@
 // An encoder feeding a libavformat muxer, writing to the temporary output file.
 #include <cstdlib>
-#include <vector>
 
 #include "xcoder/AudioSink.h"
 #include "xcoder/CommandLine.h"

@@ -19,8 +19,9 @@ namespace {
 // psp is written as an MP4 file with AAC audio: libavformat's PSP mode insists
 // on a video stream beside the audio, and the handheld plays audio-only MP4
 // files from its music folder.
-constexpr std::array<OutputFormat, 14> kFormats{{
+constexpr std::array<OutputFormat, 15> kFormats{{
     {"aac", "adts", "aac", TagStyle::None},
+    {"ape", "", "ape", TagStyle::Apev2},
     {"ac3", "ac3", "ac3", TagStyle::None},
     {"au", "au", "pcm_s16be", TagStyle::None},
     {"flac", "flac", "flac", TagStyle::Generic},
@@ -82,8 +83,6 @@ std::variant<OutputPlan, std::string> PlanOutput(const ConversionRequest& reques
   std::string codec = request.codec;
   const OutputFormat* format = nullptr;
   if (request.format) {
-    if (*request.format == "ape")
-      return std::string("ape output is not supported yet (no Monkey's Audio encoder)");
     format = FindFormat(*request.format);
     // FLAC jobs get "-f" in place of "-acodec", so a codec name can arrive here.
     if (!format && FindAudioEncoder(EncoderNameForCodec(*request.format))) codec = *request.format;
@@ -91,8 +90,6 @@ std::variant<OutputPlan, std::string> PlanOutput(const ConversionRequest& reques
   }
   if (!format) {
     const std::string extension = ExtensionOf(request.output);
-    if (extension == "ape")
-      return std::string("ape output is not supported yet (no Monkey's Audio encoder)");
     format = FindFormat(extension);
     if (!format)
       return "cannot tell the output format from the file name \"" + request.output + "\" (use -f)";
@@ -101,6 +98,12 @@ std::variant<OutputPlan, std::string> PlanOutput(const ConversionRequest& reques
   OutputPlan plan;
   plan.format = format;
   plan.encoder = codec.empty() ? std::string(format->default_encoder) : EncoderNameForCodec(codec);
+  if (format->name == "ape") {
+    // Written by our own encoder, which makes nothing but Monkey's Audio.
+    if (plan.encoder != "ape") return "a ape file cannot hold " + plan.encoder + " audio";
+    plan.writer = OutputWriter::MonkeysAudio;
+    return plan;
+  }
   if (plan.encoder == "copy") return std::string("-acodec copy is not supported; choose an encoder");
   const AVCodec* encoder = FindAudioEncoder(plan.encoder);
   if (!encoder) return "unknown audio codec \"" + codec + "\"";

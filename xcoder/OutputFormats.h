@@ -13,6 +13,7 @@ struct ConversionRequest;
 enum class OutputWriter {
   Muxer,         // a libavformat muxer
   CanonicalWav,  // our own WAV writer with the fixed 58-byte header burners expect
+  MonkeysAudio,  // our own Monkey's Audio encoder (libavcodec only decodes it)
 };
 
 struct OutputFormat {

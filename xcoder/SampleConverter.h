@@ -10,6 +10,11 @@ namespace tonecast::xcoder {
 
 class SampleConverter {
  public:
+  SampleConverter() = default;
+  ~SampleConverter();
+  SampleConverter(const SampleConverter&) = delete;
+  SampleConverter& operator=(const SampleConverter&) = delete;
+
   // volume: 256 leaves the loudness unchanged, 512 doubles it, 128 halves it.
   bool Open(const SourceAudioFormat& source, const SinkAudioFormat& sink, int volume, std::string& error);
 
@@ -31,12 +36,6 @@ class SampleConverter {
   uint8_t** buffer_ = nullptr;
   int buffer_frames_ = 0;
   SinkAudioFormat sink_;
-
- public:
-  SampleConverter() = default;
-  ~SampleConverter();
-  SampleConverter(const SampleConverter&) = delete;
-  SampleConverter& operator=(const SampleConverter&) = delete;
 };
 
 }  // namespace tonecast::xcoder

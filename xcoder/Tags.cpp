@@ -11,20 +11,21 @@ struct TagNames {
   std::string_view option;
   std::string_view generic_key;
   std::string_view id3v2_key;  // libavformat writes 4-letter frame ids as they are
+  std::string_view apev2_key;
 };
 
 constexpr std::array<TagNames, 11> kTagNames{{
-    {TagField::Title, "title", "title", "title"},
-    {TagField::Author, "author", "artist", "artist"},
-    {TagField::Copyright, "copyright", "copyright", "copyright"},
-    {TagField::Comment, "comment", "comment", "comment"},
-    {TagField::Album, "album", "album", "album"},
-    {TagField::Genre, "genre", "genre", "genre"},
-    {TagField::Composer, "composer", "composer", "composer"},
-    {TagField::OriginalArtist, "origaritist", "original_artist", "TOPE"},
-    {TagField::Url, "url", "url", "url"},
-    {TagField::EncodedBy, "encodedby", "encoded_by", "encoded_by"},
-    {TagField::Year, "year", "date", "date"},
+    {TagField::Title, "title", "title", "title", "Title"},
+    {TagField::Author, "author", "artist", "artist", "Artist"},
+    {TagField::Copyright, "copyright", "copyright", "copyright", "Copyright"},
+    {TagField::Comment, "comment", "comment", "comment", "Comment"},
+    {TagField::Album, "album", "album", "album", "Album"},
+    {TagField::Genre, "genre", "genre", "genre", "Genre"},
+    {TagField::Composer, "composer", "composer", "composer", "Composer"},
+    {TagField::OriginalArtist, "origaritist", "original_artist", "TOPE", "Original Artist"},
+    {TagField::Url, "url", "url", "url", "Related"},
+    {TagField::EncodedBy, "encodedby", "encoded_by", "encoded_by", "Encoded By"},
+    {TagField::Year, "year", "date", "date", "Year"},
 }};
 
 const TagNames& NamesOf(TagField field) {
@@ -53,8 +54,10 @@ std::vector<std::pair<std::string, std::string>> MetadataEntries(
   for (const auto& [field, value] : tags) {
     if (value.empty()) continue;
     const auto& names = NamesOf(field);
-    entries.emplace_back(std::string(style == TagStyle::Id3v2 ? names.id3v2_key : names.generic_key),
-                         value);
+    const std::string_view key = style == TagStyle::Id3v2   ? names.id3v2_key
+                                 : style == TagStyle::Apev2 ? names.apev2_key
+                                                            : names.generic_key;
+    entries.emplace_back(std::string(key), value);
   }
   return entries;
 }

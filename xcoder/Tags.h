@@ -22,6 +22,7 @@ enum class TagStyle {
   None,       // raw streams and PCM containers that hold no tags
   Id3v2,      // MP3
   Generic,    // libavformat's common keys (Vorbis comments, FLAC, MP4, ASF)
+  Apev2,      // Monkey's Audio: APEv2 item keys ("Title", "Artist", ...)
 };
 
 // Metadata keys and values for libavformat, in the given tag order; empty

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "xcoder/AtomicOutput.h"
@@ -24,40 +26,51 @@ int Fail(const std::string& message) {
   return kExitFailure;
 }
 
-// The sample range to decode, from -ss/-t and the cue track, in source samples.
-void ApplyWindow(AudioSource& source, const SourceSelection& selection, const ConversionRequest& request) {
-  const int64_t rate = source.sample_rate();
-  int64_t start = selection.start_cd_frames ? *selection.start_cd_frames * rate / kCdFramesPerSecond : 0;
-  int64_t length = 0;
-  if (selection.end_cd_frames)
-    length = std::max<int64_t>(0, *selection.end_cd_frames * rate / kCdFramesPerSecond - start);
+// The part of the source to convert, in source samples.
+struct SampleWindow {
+  int64_t start = 0;
+  std::optional<int64_t> length;  // none: to the end of the source
+  // The source promises the whole length (a cue track), rather than a -t
+  // that may run past its end.
+  bool length_promised = false;
+};
+
+// From the cue track (if any), then -ss inside it and -t.
+SampleWindow ComputeWindow(int64_t rate, const SourceSelection& selection, const ConversionRequest& request) {
+  SampleWindow window;
+  if (selection.start_cd_frames) window.start = *selection.start_cd_frames * rate / kCdFramesPerSecond;
+  if (selection.end_cd_frames) {
+    window.length = std::max<int64_t>(0, *selection.end_cd_frames * rate / kCdFramesPerSecond - window.start);
+    window.length_promised = true;
+  }
   const int64_t offset = av_rescale(request.start_us, rate, 1'000'000);
-  start += offset;
-  if (length > 0) length = std::max<int64_t>(0, length - offset);
+  window.start += offset;
+  if (window.length) window.length = std::max<int64_t>(0, *window.length - offset);
   if (request.duration_us > 0) {
     const int64_t limit = av_rescale(request.duration_us, rate, 1'000'000);
-    length = length > 0 ? std::min(length, limit) : limit;
+    window.length = window.length ? std::min(*window.length, limit) : limit;
   }
-  // A track that ends where it starts would read to the end of the file.
-  if (selection.end_cd_frames && length == 0) length = 1;
-  source.SetWindow(start, length);
+  return window;
 }
 
-// A source whose stated length is clearly longer than what decoded is cut off.
-bool CheckComplete(const AudioSource& source, const SourceSelection& selection, const ConversionRequest& request,
-                   std::string& error) {
-  if (selection.end_cd_frames) return true;  // checked against the track, below
-  const auto stated = source.stated_length_samples();
-  if (!stated) return true;
+// A source that delivers clearly less than its container or cue sheet states
+// was cut off. Estimates from the bit rate are not trusted.
+bool CheckComplete(const AudioSource& source, const SampleWindow& window, std::string& error) {
+  std::optional<int64_t> expected = window.length;
+  if (window.length_promised) {
+    // the cue sheet's word stands, whatever the file's header says
+  } else if (const auto stated = source.stated_length_samples()) {
+    const int64_t rest = std::max<int64_t>(0, *stated - window.start);
+    expected = expected ? std::min(*expected, rest) : rest;
+  } else if (!expected) {
+    return true;
+  }
   const int64_t rate = source.sample_rate();
-  int64_t expected = *stated - av_rescale(request.start_us, rate, 1'000'000) -
-                     (selection.start_cd_frames ? *selection.start_cd_frames * rate / kCdFramesPerSecond : 0);
-  if (request.duration_us > 0) expected = std::min(expected, av_rescale(request.duration_us, rate, 1'000'000));
-  const int64_t tolerance = rate / 4 + expected / 50;
-  if (source.samples_delivered() + tolerance >= expected) return true;
+  const int64_t tolerance = rate / 4 + *expected / 50;
+  if (source.samples_delivered() + tolerance >= *expected) return true;
   error = "the source ends early (truncated or damaged): decoded " +
           std::to_string(static_cast<double>(source.samples_delivered()) / static_cast<double>(rate)) + " s of " +
-          std::to_string(static_cast<double>(expected) / static_cast<double>(rate)) + " s";
+          std::to_string(static_cast<double>(*expected) / static_cast<double>(rate)) + " s";
   return false;
 }
 
@@ -87,15 +100,25 @@ int RunConversion(const ConversionRequest& request) {
 
   AudioSource source;
   if (!source.Open(selection->media_path, request.audio_track, request.threads, error)) return Fail(error);
-  ApplyWindow(source, *selection, request);
+  const SampleWindow window = ComputeWindow(source.sample_rate(), *selection, request);
+  source.SetWindow(window.start, window.length);
 
   AtomicOutput output;
   if (!output.Create(request.output, error)) return Fail(error);
 
   const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format()};
-  auto sink = plan.writer == OutputWriter::CanonicalWav
-                  ? OpenCanonicalWavSink(request, source_format, output.temporary_path(), error)
-                  : OpenEncodedSink(plan, request, source_format, output.temporary_path(), error);
+  std::unique_ptr<AudioSink> sink;
+  switch (plan.writer) {
+    case OutputWriter::CanonicalWav:
+      sink = OpenCanonicalWavSink(request, source_format, output.temporary_path(), error);
+      break;
+    case OutputWriter::MonkeysAudio:
+      sink = OpenApeSink(request, source_format, output.temporary_path(), error);
+      break;
+    case OutputWriter::Muxer:
+      sink = OpenEncodedSink(plan, request, source_format, output.temporary_path(), error);
+      break;
+  }
   if (!sink) return Fail(error);
 
   SampleConverter converter;
@@ -130,7 +153,7 @@ int RunConversion(const ConversionRequest& request) {
   if (source.samples_delivered() == 0)
     return Fail(request.start_us > 0 || selection->start_cd_frames ? "no audio in the source at the requested start"
                                                                    : "no audio could be decoded from the source");
-  if (!CheckComplete(source, *selection, request, error)) return Fail(error);
+  if (!CheckComplete(source, window, error)) return Fail(error);
   if (!converter.Drain(error) || !write_ready(true)) return Fail(error);
   if (!sink->Finish(error)) return Fail(error);
   sink.reset();

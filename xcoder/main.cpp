@@ -1,5 +1,6 @@
 // xcoder: the converter the program starts once per file.
 //   xcoder -qmor -y -i "SOURCE" [options] "OUTPUT"
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,18 +21,18 @@ constexpr int kExitBadCommandLine = 2;
 // FFmpeg's own complaints are passed on as warnings, a few at most: the
 // program ends a converter that floods its standard error.
 constexpr int kMaxLibraryMessages = 10;
-int g_library_messages = 0;  // main thread only: the codecs' worker threads log nothing at this level
+// Codec worker threads may log too: the count is atomic, the lines are written whole.
+std::atomic<int> g_library_messages{0};
 
 void ForwardLibraryMessage(void* context, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_ERROR || g_library_messages >= kMaxLibraryMessages) return;
+  if (level > AV_LOG_ERROR || g_library_messages.load() >= kMaxLibraryMessages) return;
   char text[512];
   int prefix = 1;
   av_log_format_line2(context, level, format, arguments, text, sizeof text, &prefix);
   std::string message(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   if (message.empty()) return;
-  ++g_library_messages;
-  tonecast::xcoder::ReportWarning(message);
+  if (g_library_messages.fetch_add(1) < kMaxLibraryMessages) tonecast::xcoder::ReportWarning(message);
 }
 
 }  // namespace

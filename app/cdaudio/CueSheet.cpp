@@ -23,9 +23,9 @@ class DiscardingBuffer : public std::streambuf {
 };
 
 std::ostream& DiscardStream() {
-  // Writes to it change no state, so one stream may serve every thread.
-  static DiscardingBuffer buffer;
-  static std::ostream stream(&buffer);
+  // One per thread: even a stream that keeps nothing updates its format state.
+  thread_local DiscardingBuffer buffer;
+  thread_local std::ostream stream(&buffer);
   return stream;
 }
 

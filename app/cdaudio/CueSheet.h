@@ -53,6 +53,7 @@ struct CueMessages {
   std::ostream* out;
   std::ostream* err;
   static CueMessages Standard();
+  // Streams of the calling thread that keep nothing.
   static CueMessages Discard();
 };
 

@@ -129,6 +129,29 @@ bool LanguageManager::SetLanguage(std::string_view name) {
   return english_loaded;
 }
 
+std::vector<LanguageManager::MenuItem> LanguageManager::LanguageMenu() const {
+  std::shared_lock lock(language_lock_);
+  std::vector<MenuItem> items;
+  for (std::size_t i = 0; i < available_.size(); ++i) {
+    items.push_back({kFirstLanguageCommand + static_cast<uint32_t>(i), available_[i],
+                     EqualsIgnoringCase(available_[i], current_)});
+  }
+  return items;
+}
+
+bool LanguageManager::ChooseLanguage(uint32_t command) {
+  std::string name;
+  {
+    std::shared_lock lock(language_lock_);
+    if (command < kFirstLanguageCommand || command - kFirstLanguageCommand >= available_.size()) return false;
+    name = available_[command - kFirstLanguageCommand];
+  }
+  SetLanguage(name);
+  SettingsStore& settings = settings_ != nullptr ? *settings_ : SettingsStore::Default();
+  settings.WriteString("language", GetCurrentLanguage());
+  return true;
+}
+
 void LanguageManager::SetLanguageFromLines(std::string_view name, std::vector<std::string> lines) {
   LanguageFile parsed = ParseLanguageLines(LanguageLinesToUtf8(std::move(lines)));
   std::unique_lock lock(language_lock_);

@@ -42,6 +42,18 @@ class LanguageManager {
   // cannot be read falls back to English and records that in the setting
   // "language". False when even English was unreadable: built-in texts only.
   bool SetLanguage(std::string_view name);
+  // The language menu: one command per available language from 11001 in list
+  // order, the current language checked (names compared ignoring case).
+  struct MenuItem {
+    uint32_t command;
+    std::string name;
+    bool checked;
+  };
+  std::vector<MenuItem> LanguageMenu() const;
+  // A language chosen from the menu: SetLanguage, then the setting "language".
+  // False for a command that names no language.
+  bool ChooseLanguage(uint32_t command);
+
   // Entries parsed from lines directly (tests, tools).
   void SetLanguageFromLines(std::string_view name, std::vector<std::string> lines);
 

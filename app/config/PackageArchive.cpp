@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "app/platform/AtomicFile.h"
+#include "app/platform/FileLock.h"
 
 namespace tonecast::config {
 
@@ -201,8 +202,15 @@ struct PackageAccess {
 
   static ZipHandle* Zip(const PackageArchive& archive) { return archive.zip_.get(); }
 
-  // Adds or replaces a member and commits; closes the package whatever happens.
+  // Adds or replaces a member of user.pkg and commits; closes the package whatever
+  // happens. Another process (the command line beside the GUI) may save into the
+  // same package: under the advisory lock on "<package>.lock", the archive is read
+  // afresh from disk before it is changed, so neither save drops the other's member.
   static bool PutLocked(const std::string& file, const std::string& member, std::string_view content) {
+    platform::FileLock file_lock(file + ".lock");
+    if (!file_lock.Held()) return false;
+    CloseLocked(file);
+    if (!CreateIfMissing(file)) return false;
     std::shared_ptr<PackageArchive> archive = OpenLocked(file);
     if (archive == nullptr || !archive->writable_ || archive->zip_ == nullptr) return false;
     ZipHandle& zip = *archive->zip_;
@@ -220,6 +228,10 @@ struct PackageAccess {
 
   // Removes a member and commits; closes the package whatever happens.
   static bool RemoveLocked(const std::string& file, const std::string& member) {
+    // As for a save: under the file lock, from the package as it is on disk now.
+    platform::FileLock file_lock(file + ".lock");
+    if (!file_lock.Held()) return false;
+    CloseLocked(file);
     std::shared_ptr<PackageArchive> archive = OpenLocked(file);
     if (archive == nullptr || !archive->writable_ || archive->zip_ == nullptr) return false;
     ZipHandle& zip = *archive->zip_;
@@ -313,11 +325,12 @@ bool EnsureMember(std::string_view path) {
   const std::string member = MemberOf(mapped);
   if (package.empty() || !IsSafeMemberName(member)) return false;
   std::lock_guard lock(g_package_lock);
-  if (IsWritablePackage(package) && !CreateIfMissing(package)) return false;
   std::shared_ptr<PackageArchive> archive = PackageAccess::OpenLocked(package);
   ZipHandle* zip = archive ? PackageAccess::Zip(*archive) : nullptr;
-  if (zip == nullptr) return false;
-  if (Locate(*zip, member)) return true;
+  if (zip != nullptr && Locate(*zip, member)) return true;
+  // A missing user.pkg is created by the save; a damaged one is left alone.
+  const bool missing = zip == nullptr && !std::filesystem::exists(package);
+  if (!IsWritablePackage(package) || (zip == nullptr && !missing)) return false;
   return PackageAccess::PutLocked(package, member, {});
 }
 
@@ -330,7 +343,7 @@ bool WriteMember(std::string_view path, std::string_view content) {
     return false;
   }
   std::lock_guard lock(g_package_lock);
-  return CreateIfMissing(package) && PackageAccess::PutLocked(package, member, content);
+  return PackageAccess::PutLocked(package, member, content);
 }
 
 bool RemoveMember(std::string_view path) {

@@ -31,13 +31,11 @@ bool IsStorableSubkey(std::string_view subkey) {
   return true;
 }
 
-enum class Loaded { kDocument, kUnreadable };
-
-// One open-access-close sequence. `access` sees the current document and returns
-// true when it changed it; the change is then written back. The result tells
-// whether the document could be read and whether a wanted write succeeded.
+// One open-access-close sequence. `access` sees the current document (empty when
+// the file is missing or cannot be read) and returns true when it changed it; the
+// change is then written back, if the file could be read and the lock is held.
+// The result tells whether a wanted write succeeded.
 struct AccessResult {
-  bool readable = false;
   bool written = false;
 };
 
@@ -60,7 +58,6 @@ AccessResult Access(const std::filesystem::path& key_file, const std::filesystem
     access(document);
     return result;
   }
-  result.readable = true;
   if (access(document) && lock.Held()) {
     result.written = platform::ReplaceFileAtomically(key_file, document.Serialize());
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <system_error>
 
 #include "app/cdaudio/CueSheet.h"
@@ -109,7 +110,10 @@ int JobList::AddFile(const std::string& path, int position) {
 
 int JobList::AddCueSheet(const std::string& path) {
   std::unique_ptr<cdaudio::CueSheet> sheet;
-  if (cdaudio::ParseCueSheet(path, sheet, cdaudio::CueMessages::Discard()) != 0) {
+  // A sheet that cannot be parsed shows no message in the window; its parse errors
+  // still reach standard error, its remarks go nowhere.
+  const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
+  if (cdaudio::ParseCueSheet(path, sheet, messages) != 0) {
     cdaudio::FreeCueSheet(sheet);
     return -1;
   }
@@ -216,6 +220,27 @@ void JobList::SetSelected(int row, bool selected) {
   std::lock_guard lock(rows_lock_);
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   rows_[static_cast<std::size_t>(row)].selected = selected;
+}
+
+double JobList::ShowSelectedJob(int row, LogSink* log, StatusSink* status) {
+  std::lock_guard lock(rows_lock_);
+  for (RowData& data : rows_) {
+    if (data.job->converter == nullptr) continue;
+    data.job->converter->AttachLogSink(nullptr);
+    data.job->converter->AttachStatusSink(nullptr);
+  }
+  if (status != nullptr) status->ShowStatus({});
+  if (log != nullptr) log->ClearLog();
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return 0;
+  Job& job = *rows_[static_cast<std::size_t>(row)].job;
+  const JobStatus job_status = job.status;
+  if (job.converter != nullptr && job_status != JobStatus::kIdle &&
+      job_status != JobStatus::kWaiting && job_status != JobStatus::kUnknownFile) {
+    job.converter->AttachStatusSink(status);
+    job.converter->AttachLogSink(log);
+    job.converter->ReplayLog();
+  }
+  return job.media.DurationSeconds();
 }
 
 void JobList::RefreshStatus(int row) {

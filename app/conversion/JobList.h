@@ -87,6 +87,12 @@ class JobList {
   void SetChecked(int row, bool checked);
   void SetSelected(int row, bool selected);
 
+  // Selecting a row: every job's converter lets go of the status and log views,
+  // both are cleared, and the selected job's converter takes them again when it
+  // has one and its status is not 0, 2 or 7, replaying its log. Returns the job's
+  // duration in seconds for the player panel (0 for a row out of range).
+  double ShowSelectedJob(int row, LogSink* log, StatusSink* status);
+
   void RefreshStatus(int row);
   void RefreshTarget(int row);
 
@@ -152,6 +158,7 @@ class JobList {
   void ShowStatus(std::string text);
 
   const TextLookup texts_;
+  // Set and used on the owner's thread only.
   StatusSink* status_sink_ = nullptr;
   std::function<void()> message_pump_;
   JobListObserver* observer_ = nullptr;

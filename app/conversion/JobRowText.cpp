@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/config/BuiltinStrings.h"
+#include "app/config/LanguageManager.h"
 
 namespace tonecast::conversion {
 namespace {
@@ -20,6 +21,10 @@ std::string Lower(std::string_view text) {
 
 TextLookup BuiltinTextLookup() {
   return [](uint32_t id) { return std::string(config::BuiltinText(id)); };
+}
+
+TextLookup LanguageTextLookup() {
+  return [](uint32_t id) { return config::LanguageManager::Shared().GetString(id); };
 }
 
 std::string RowNameFromPath(std::string_view path) {

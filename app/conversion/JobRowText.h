@@ -16,6 +16,8 @@ namespace tonecast::conversion {
 using TextLookup = std::function<std::string(uint32_t id)>;
 // The built-in English table.
 TextLookup BuiltinTextLookup();
+// The program's current language (LanguageManager::Shared), English as fallback.
+TextLookup LanguageTextLookup();
 
 // String-table ids of the list's texts.
 namespace text_id {

@@ -1,3 +1,17 @@
+// Probing on FFmpeg 5.1. Where the library has moved on from what the list has
+// always shown, the nearest meaning is used:
+// - MPEG audio layers I and II were one codec id told apart by a sub-id; they
+//   have ids of their own now (AV_CODEC_ID_MP1, AV_CODEC_ID_MP2): "mp1", "mp2".
+// - Numeric codec ids are symbolic: raw video is AV_CODEC_ID_RAWVIDEO, the MPEG-2
+//   transport stream pseudo-codec AV_CODEC_ID_MPEG2TS, the 8/16-bit PCM range
+//   AV_CODEC_ID_PCM_S16LE to AV_CODEC_ID_PCM_ALAW.
+// - The codec context's own name, used when there is no decoder, is the codec
+//   descriptor's name.
+// - The codec context's high-quality flag no longer exists; " (hq)" is never shown.
+// - The frame rate is the stream's average frame rate (its real base rate when
+//   the average is unknown), not the inverse of the codec time base.
+// - Tags come from the metadata dictionaries ("artist", "date", "encoded_by", ...);
+//   the two flag bytes have no source and stay 0.
 #include "app/conversion/MediaProbe.h"
 
 #include <charconv>

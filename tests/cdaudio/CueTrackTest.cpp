@@ -120,6 +120,15 @@ TEST(CueTrack, FindsTheAudioFileTheWaysSheetsNameIt) {
   (void)up;
 }
 
+TEST(CueTrack, SheetWithoutFileLineHasNoAudioFile) {
+  ScratchFolder folder;
+  const auto sheet = folder.Write("nofile.cue", "TITLE x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  folder.Write("nofile.wav", "");
+  CueTrackInfo info;
+  EXPECT_EQ(ResolveCueTrack(sheet.string() + "|1", info), CueTrackStatus::kAudioFileMissing);
+  EXPECT_TRUE(info.audio_file.empty());
+}
+
 TEST(CueTrack, SheetWithoutTitleGivesNoSheetTitle) {
   ScratchFolder folder;
   const auto sheet = folder.Write("t.cue", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");

@@ -1,57 +1,28 @@
 // Runs the built wavecast profiles against the shipped data.pkg, with its own
 // settings and user folders.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/config/ScratchFolder.h"
-
-extern char** environ;
+#include "tests/support/RunWavecast.h"
 
 namespace tonecast::cli {
 namespace {
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
 class ProfilesCommandTest : public ::testing::Test {
  protected:
   testing::ScratchFolder folder_;
 
   Outcome Run(std::vector<std::string> args, const std::string& lang = "C") {
-    args.insert(args.begin(), {std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast", "profiles"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-                                         "XDG_DATA_HOME=" + (folder_ / "data").string(),
-                                         "HOME=" + folder_.Path().string(), "LANG=" + lang};
-    std::vector<char*> env;
-    for (std::string& entry : env_text) env.push_back(entry.data());
-    env.push_back(nullptr);
-    const std::string out_file = (folder_ / "out").string(), err_file = (folder_ / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = -1;
-    Outcome outcome;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = testing::ReadFileText(out_file);
-    outcome.err = testing::ReadFileText(err_file);
-    return outcome;
+    args.insert(args.begin(), "profiles");
+    return testing::RunWavecast(args, folder_.Path(),
+                                {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+                                 "XDG_DATA_HOME=" + (folder_ / "data").string(),
+                                 "HOME=" + folder_.Path().string(), "LANG=" + lang});
   }
 };
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/config/Profile.h"
+#include "app/conversion/ConverterCommandLine.h"
 #include "tests/config/MemoryProfile.h"
 
 namespace tonecast::config {
@@ -73,6 +74,22 @@ TEST(BuildArguments, ArgumentListKeepsValuesWhole) {
                                                     Param("id3v2", "", "true")};
   const BuiltArguments built = BuildArgumentsFrom(parameters);
   EXPECT_EQ(built.list, (std::vector<std::string>{"-title", "A \"B\" -c", "-hq", "-ab", "128", "-id3v2"}));
+}
+
+// The scheduler hands the text to the command-line frame, which splits it at
+// blanks and quotes: that must give the argument list, values whole.
+TEST(BuildArguments, TextSplitsIntoTheArgumentList) {
+  const std::vector<ProfileParameter> parameters = {
+      Param("title", "", "A \"quoted\" title, with blanks"), Param("hq", "", "yes"),
+      Param("ac", "", "2 (Stereo)"), Param("album", "", "-dash"), Param("id3v1", "", "true")};
+  const BuiltArguments built = BuildArgumentsFrom(parameters);
+  auto frame = conversion::ConverterCommandLine::ForConversion("/x/xcoder", "in.wav");
+  frame.AppendOptions(built.text);
+  std::vector<std::string> split = frame.Arguments();
+  split.erase(split.begin(), split.begin() + 5);  // program, -qmor, -y, -i, source
+  std::vector<std::string> expected = built.list;
+  expected[1] = "A \x0Bquoted\x0B title, with blanks";  // the text carries the stand-in
+  EXPECT_EQ(split, expected);
 }
 
 TEST(BuildArguments, ParsedValuesReachTheProfile) {

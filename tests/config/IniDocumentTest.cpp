@@ -128,7 +128,7 @@ TEST_F(IniDocumentTest, WritesPutNewKeysRightUnderTheirSection) {
   EXPECT_EQ(Read("Main", "Format", mine_), "ogg");
 }
 
-TEST_F(IniDocumentTest, WritingIntoAnExistingSectionLacksTheKey) {
+TEST_F(IniDocumentTest, NewKeyInAnExistingSectionGoesDirectlyUnderItsHeader) {
   ASSERT_TRUE(WriteMember(mine_, "[Main]\r\nName=Rock\r\n[Audio]\r\nRate=1"));
   ASSERT_TRUE(WriteIniString("Main", "Format", "flac", mine_));
   EXPECT_EQ(ReadMember(mine_), "[Main]\r\nFormat = flac\r\nName=Rock\r\n[Audio]\r\nRate=1\r\n");

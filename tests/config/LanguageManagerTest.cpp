@@ -62,6 +62,21 @@ TEST_F(LanguageManagerTest, ListsSetsAndFallsBack) {
   EXPECT_EQ(settings_.ReadString("language", ""), "English");
 }
 
+TEST_F(LanguageManagerTest, LanguageMenuChecksTheCurrentLanguage) {
+  manager_.Initialise("GERMAN");
+  const auto menu = manager_.LanguageMenu();
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[0].command, 11001u);
+  EXPECT_EQ(menu[1].name, "German");
+  EXPECT_TRUE(menu[1].checked);
+  EXPECT_FALSE(menu[0].checked);
+  EXPECT_FALSE(manager_.ChooseLanguage(11004));
+  ASSERT_TRUE(manager_.ChooseLanguage(11001));
+  EXPECT_EQ(manager_.GetCurrentLanguage(), "English");
+  EXPECT_EQ(settings_.ReadString("language", ""), "English");
+  EXPECT_TRUE(manager_.LanguageMenu()[0].checked);
+}
+
 TEST_F(LanguageManagerTest, WithoutAnyFileTheBuiltInTextsServe) {
   folders_.MakeDataPackage({{"profile/", ""}});
   manager_.Initialise("German");

@@ -205,10 +205,43 @@ TEST_F(PackageArchiveTest, FailedSaveLeavesTheOldUserPackageWhole) {
   EXPECT_TRUE(ReadFileText(folders_.UserPackage()) == before);
   EXPECT_EQ(ReadMember(p_ + "/profile/user/One.pf"), "[Main]\r\nFormat = flac\r\n");
   EXPECT_EQ(ReadMember(p_ + "/profile/user/Two.pf"), "[Main]\r\nFormat = ogg\r\n");
-  // No temporary file is left beside it.
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folders_.User())) ++files;
-  EXPECT_EQ(files, 1);
+  // No temporary file is left beside it (only the lock file).
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folders_.User())) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"user.pkg", "user.pkg.lock"}));
+}
+
+TEST_F(PackageArchiveTest, ProcessesSavingAtOnceKeepEveryProfile) {
+  constexpr int kProcesses = 3;
+  constexpr int kProfiles = 6;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int i = 0; i < kProfiles; ++i) {
+        const std::string profile = p_ + "/profile/user/P" + std::to_string(p) + "_" + std::to_string(i) + ".pf";
+        ok = WriteIniString("Main", "Format", "mp3", profile) && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kProfiles; ++i) {
+      const std::string profile = p_ + "/profile/user/P" + std::to_string(p) + "_" + std::to_string(i) + ".pf";
+      EXPECT_EQ(ReadMember(profile), "[Main]\r\nFormat = mp3\r\n") << profile;
+    }
+  }
 }
 
 TEST_F(PackageArchiveTest, ReadersAndSaversInSeveralThreads) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/config/BuiltinStrings.h"
 #include "app/config/FileProfile.h"
@@ -103,6 +104,9 @@ TEST_F(ProfileFilesTest, CloneIsIndependentAndSurvivesALostFile) {
   clone->SetValue("title", "Song");
   EXPECT_EQ(profile.GetValue("title"), "");
   ASSERT_TRUE(RemoveMember(p_ + "/profile/user/Mine.pf"));
+  EXPECT_FALSE(RemoveMember(p_ + "/profile/user/Mine.pf"));  // gone already
+  EXPECT_FALSE(RemoveMember(p_ + "/profile/mp3.pf"));        // data.pkg is never written
+  EXPECT_TRUE(Exists(p_ + "/profile/mp3.pf"));
   auto orphan = profile.Clone();
   ASSERT_NE(orphan, nullptr);
   EXPECT_EQ(orphan->GetValue("ab"), "192");
@@ -149,6 +153,31 @@ TEST_F(ProfileFilesTest, StartupListsLastUsedFirstAndOnlyListedFormats) {
   auto creator = LoadedList();
   EXPECT_EQ(creator->Count(), 3u);
   EXPECT_FALSE(creator->Selected());
+}
+
+struct CountingObserver : ProfileListObserver {
+  std::atomic<int> current{0}, added{0}, system_done{0}, user_done{0};
+  void OnCurrentProfileKnown() override { ++current; }
+  void OnEntryAdded() override { ++added; }
+  void OnSystemListComplete() override { ++system_done; }
+  void OnUserListComplete() override { ++user_done; }
+};
+
+TEST_F(ProfileFilesTest, ObserverHearsTheLoadersAndSelectionFeedsQuickSettings) {
+  CountingObserver observer;
+  ProfileList list(settings_, p_, &observer);
+  list.StartLoading();
+  list.StartLoading();  // a second call starts nothing
+  list.WaitUntilLoaded();
+  EXPECT_EQ(observer.current, 1);
+  EXPECT_EQ(observer.added, 2);
+  EXPECT_EQ(observer.system_done, 1);
+  EXPECT_EQ(observer.user_done, 1);
+  const auto quick = list.Select(0);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->bit_rate, "192");
+  EXPECT_TRUE(quick->sample_rate.empty());  // the profile has no ar parameter
+  EXPECT_FALSE(list.Select(9));
 }
 
 TEST_F(ProfileFilesTest, LoadersUnderConcurrentUse) {

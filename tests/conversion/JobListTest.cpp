@@ -222,6 +222,39 @@ TEST_F(JobListTest, CheckSelectAndTheSchedulersQueries) {
   EXPECT_EQ(list.FindRow(&stranger), -1);
 }
 
+class RecordingLogSink : public LogSink {
+ public:
+  void ClearLog() override { lines.clear(); }
+  void AppendLogLine(std::string text, LogLineKind) override { lines.push_back(std::move(text)); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(JobListTest, SelectedJobsConverterGetsTheLogAndStatusViews) {
+  list.AddFile(media / "tone.wav");
+  list.AddFile(media / "tone.mp3");
+  {
+    auto rows = list.LockRows();
+    for (int row : {0, 1}) {
+      Job& job = rows.JobAt(row);
+      job.converter = std::make_unique<ConverterProcess>();
+      ASSERT_EQ(job.converter->Run(testing::Script({"err:|Error>>> row " + std::to_string(row) + "\\n"})), 1);
+      ASSERT_TRUE(job.converter->WaitForExit(testing::kGenerousWait));
+    }
+    rows.JobAt(0).status = JobStatus::kFailed;
+    rows.JobAt(1).status = JobStatus::kWaiting;  // queued again: nothing to show
+  }
+  RecordingLogSink log;
+  RecordingStatusSink status;
+  log.lines = {"stale"};
+  EXPECT_DOUBLE_EQ(list.ShowSelectedJob(0, &log, &status), 2.0);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"row 0"});
+  EXPECT_EQ(status.texts, std::vector<std::string>{""});
+
+  list.ShowSelectedJob(1, &log, &status);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(list.ShowSelectedJob(7, &log, &status), 0);
+}
+
 TEST_F(JobListTest, ChosenProfileReplacesOtherNamedProfilesOfSelectedJobs) {
   for (int i = 0; i < 3; ++i) list.AddFile(media / "tone.wav");
   list.LockRows().JobAt(0).profile->SetValue("ab", "320");  // same name: kept as it is

@@ -74,6 +74,8 @@ TEST_F(XcoderConversion, EveryOutputFormat) {
       // No -ar: a rate the encoder cannot take becomes the nearest one it can.
       {"h.ac3", {"-ar", "0"}, "clip.avi", "ac3", "ac3", 32000, 1, 0.06},
       {"i.wma", {}, "mono48.wav", "wmav2", "asf", 48000, 1, 0.05},
+      {"a.ape", {}, "stereo44.wav", "ape", "ape", 44100, 2, 0.001},
+      {"b.ape", {"-f", "ape", "-ar", "22050", "-ac", "1"}, "stereo44.wav", "ape", "ape", 22050, 1, 0.001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output_name);
@@ -108,6 +110,24 @@ TEST_F(XcoderConversion, TagsReachEveryTaggedFormat) {
     EXPECT_EQ(probed["TAG:composer"], "Someone");
     EXPECT_NE(probed["TAG:date"].find("1999"), std::string::npos);
   }
+}
+
+TEST_F(XcoderConversion, ApeIsLosslessAndCarriesApev2Tags) {
+  const std::string output = outputs_.Path("lossless.ape");
+  const auto run = RunXcoder(Source("stereo44.wav"),
+                             {"-title", "Say \x0BHi\x0B", "-author", "The Band", "-album", "First", "-year", "1999"},
+                             output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto source = RunProcess({"ffmpeg", "-v", "error", "-i", Source("stereo44.wav"), "-f", "s16le", "-"});
+  const auto decoded = RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "s16le", "-"});
+  ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+  EXPECT_GT(source.out.size(), 100000u);
+  EXPECT_TRUE(decoded.out == source.out);
+  auto probed = ProbeSummary(output);
+  EXPECT_EQ(probed["TAG:Title"], "Say \"Hi\"");
+  EXPECT_EQ(probed["TAG:Artist"], "The Band");
+  EXPECT_EQ(probed["TAG:Album"], "First");
+  EXPECT_EQ(probed["TAG:Year"], "1999");
 }
 
 TEST_F(XcoderConversion, Mp3CarriesId3v2AlwaysAndId3v1WhenAsked) {
@@ -194,6 +214,19 @@ TEST_F(XcoderConversion, StartAndDurationCutSampleExactly) {
   ASSERT_EQ(cut.size(), 22050u * 2);
   EXPECT_TRUE(std::equal(cut.begin(), cut.end(), source.begin() + static_cast<long>(start)));
 
+  // MP3 seeks only by estimate: a cut must still be the exact span of the whole decode.
+  const std::string mp3 = outputs_.Path("whole.mp3");
+  ASSERT_EQ(RunXcoder(Source("stereo44.wav"), {}, mp3).exit_code, 0);
+  const std::string whole = outputs_.Path("whole.wav");
+  const std::string part = outputs_.Path("part.wav");
+  ASSERT_EQ(RunXcoder(mp3, {}, whole).exit_code, 0);
+  ASSERT_EQ(RunXcoder(mp3, {"-ss", "0.5", "-t", "0.25"}, part).exit_code, 0);
+  const auto whole_samples = DecodeS16(whole);
+  const auto part_samples = DecodeS16(part);
+  ASSERT_EQ(part_samples.size(), 11025u * 2);
+  ASSERT_GE(whole_samples.size(), 33075u * 2);
+  EXPECT_TRUE(std::equal(part_samples.begin(), part_samples.end(), whole_samples.begin() + 22050 * 2));
+
   // A duration past the end converts up to the end.
   const std::string tail = outputs_.Path("tail.flac");
   ASSERT_EQ(RunXcoder(Source("stereo44.wav"), {"-ss", "0.75", "-t", "10"}, tail).exit_code, 0);
@@ -223,6 +256,37 @@ TEST_F(XcoderConversion, ProtocolLinesOnBothStreams) {
   EXPECT_NEAR(last_time, 1.0, 0.06);
   // One warning names the options without effect; nothing else on stderr.
   EXPECT_EQ(run.err, "|Warning>>> options without effect on an audio output, ignored: -s -vcodec\n");
+}
+
+TEST_F(XcoderConversion, TrackPicksAnAudioStreamByItsPlaceAmongTheAudioStreams) {
+  // A video stream first, then a 48 kHz mono and a 44.1 kHz stereo audio stream.
+  const std::string source = outputs_.Path("two tracks.mkv");
+  const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-i", Source("clip.avi"), "-i", Source("mono48.wav"), "-i",
+                                Source("stereo44.wav"), "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "copy",
+                                "-c:a", "flac", source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"0", "48000", "1"}, {"1", "44100", "2"}};
+  for (const auto& [track, rate, channels] : cases) {
+    SCOPED_TRACE(track);
+    const std::string output = outputs_.Path("track" + track + ".flac");
+    const auto run = RunXcoder(source, {"-track", track, "-vn"}, output);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto probed = ProbeSummary(output);
+    EXPECT_EQ(probed["sample_rate"], rate);
+    EXPECT_EQ(probed["channels"], channels);
+  }
+}
+
+TEST_F(XcoderConversion, VideoWhoseAudioEndsFirstIsNotTakenForTruncated) {
+  const std::string source = outputs_.Path("short audio.mkv");
+  const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=10",
+                                "-i", Source("mono48.wav"), "-c:v", "mpeg4", "-c:a", "flac", source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string output = outputs_.Path("short audio.m4a");
+  const auto run = RunXcoder(source, {"-vn"}, output);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NEAR(std::strtod(ProbeSummary(output)["duration"].c_str(), nullptr), 1.0, 0.05);
 }
 
 TEST_F(XcoderConversion, OddFileNamesStayPlainFiles) {

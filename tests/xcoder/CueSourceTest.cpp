@@ -63,10 +63,15 @@ TEST_F(XcoderCueTracks, StartAndDurationApplyInsideTheTrack) {
 
 TEST_F(XcoderCueTracks, BadSheetsAndTracksFailWithAnError) {
   std::ofstream(folder_.Path("lost.cue")) << "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  // The sheet says track 1 lasts 6 seconds; the file holds 3.
+  std::ofstream(folder_.Path("long.cue")) << "FILE \"Album Tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                             "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"album.cue|4", "has no track 4"},
       {"lost.cue|1", "the audio file named by the cue sheet"},
       {"missing.cue|1", "cannot read the cue sheet"},
+      {"long.cue|1", "the source ends early"},
+      {"long.cue|2", "no audio in the source at the requested start"},
   };
   for (const auto& [source, message] : cases) {
     SCOPED_TRACE(source);

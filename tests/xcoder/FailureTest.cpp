@@ -60,7 +60,7 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
       {"truncated WAV", "cut.wav", {}, "o5.mp3", "the source is truncated"},
       {"truncated FLAC", "cut.flac", {}, "o6.mp3", "the source ends early"},
       {"video-only request", "good.wav", {"-an"}, "o7.mp3", "audio is disabled"},
-      {"ape", "good.wav", {}, "o8.ape", "ape output is not supported yet"},
+      {"ape with more than two channels", "good.wav", {"-ac", "6"}, "o8.ape", "cannot write 6 channels as ape"},
       {"unknown format", "good.wav", {"-f", "nonesuch"}, "o9.xyz", "unknown output format"},
       {"unknown option", "good.wav", {"-frobnicate"}, "o10.mp3", "unknown option -frobnicate"},
       {"bad bit rate", "good.wav", {"-ab", "lots"}, "o11.mp3", "bad value \"lots\" for -ab"},

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Monkey's Audio encoder on real music (drascula-music's Ogg tracks, decoded
+# once to 16-bit stereo PCM):
+#   size  — our .ape against jmac's at the same level (goal: ratio <= 1.05);
+#   speed — our encoder against FFmpeg's FLAC encoder at level 5, both fed the
+#           same raw PCM file, best of three runs each (goal: ratio >= 1).
+# Usage: bench/ape_encoder.sh [build-tree]
+set -euo pipefail
+tree=${1:-build}
+tool="$tree/xcoder/ape/ape_encode_tool"
+music_dir=/usr/share/scummvm/drascula/audio
+tracks=(track2.ogg track3.ogg track4.ogg track5.ogg)
+[ -x "$tool" ] || { echo "build ape_encode_tool first ($tool missing)" >&2; exit 1; }
+[ -d "$music_dir" ] || { echo "drascula-music is not installed (scripts/install-deps)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for t in "${tracks[@]}"; do
+  ffmpeg -nostdin -v error -i "$music_dir/$t" -ac 2 -ar 44100 -f s16le - >> "$work/music.pcm"
+done
+ffmpeg -nostdin -v error -f s16le -ar 44100 -ac 2 -i "$work/music.pcm" "$work/music.wav"
+pcm_bytes=$(stat -c %s "$work/music.pcm")
+seconds=$(awk -v b="$pcm_bytes" 'BEGIN { printf "%.1f", b / 176400 }')
+echo "input: ${tracks[*]} from drascula-music, ${seconds} s of 44.1 kHz stereo"
+
+# "wall cpu" seconds (cpu = user + system, all threads) of a command, each the
+# best of three runs: on a shared machine the CPU time is the steadier figure.
+best_of_three() {
+  local best_wall="" best_cpu="" line wall cpu
+  for _ in 1 2 3; do
+    line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" > /dev/null 2>&1; } 2>&1 )
+    wall=$(echo "$line" | awk '{ print $1 }')
+    cpu=$(echo "$line" | awk '{ print $2 + $3 }')
+    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
+    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
+  done
+  echo "$best_wall $best_cpu"
+}
+
+printf '%-7s %11s %11s %7s %8s %8s %7s %8s %8s %7s\n' level ours_bytes jmac_bytes size \
+  ours_wall flac_wall speed ours_cpu flac_cpu speed
+for level in 1 2 3; do
+  # FLAC is timed next to each level so that both see the same machine load.
+  read -r flac_wall flac_cpu < <(best_of_three ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 \
+    -i "$work/music.pcm" -c:a flac -compression_level 5 "$work/music.flac")
+  read -r ours_wall ours_cpu < <(best_of_three "$tool" -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
+  ours_size=$(stat -c %s "$work/ours.ape")
+  rm -f "$work/jmac.ape"  # jmac does not overwrite
+  jmac c"$level" "$work/music.wav" "$work/jmac.ape" > /dev/null 2>&1
+  jmac_size=$(stat -c %s "$work/jmac.ape")
+  # The file must also decode back to the input, or the figures mean nothing.
+  if ! cmp -s <(ffmpeg -nostdin -v error -i "$work/ours.ape" -f s16le -) "$work/music.pcm"; then
+    echo "level ${level}000: our file does not decode back to the input" >&2
+    exit 1
+  fi
+  awk -v l="${level}000" -v o="$ours_size" -v j="$jmac_size" -v ow="$ours_wall" -v fw="$flac_wall" \
+    -v oc="$ours_cpu" -v fc="$flac_cpu" \
+    'BEGIN { printf "%-7s %11d %11d %7.4f %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f\n",
+             l, o, j, o / j, ow, fw, fw / ow, oc, fc, fc / oc }'
+done
+echo "flac: ffmpeg -c:a flac -compression_level 5, $(stat -c %s "$work/music.flac") bytes"
+echo "size = ours / jmac bytes (goal <= 1.05); speed = flac seconds / our seconds (goal >= 1)"

@@ -1,0 +1,170 @@
+// CBurnHelper: the disc check (insert, replace or erase through the sink), the
+// write speed, and the session.
+#include "burnkit/BurnHelper.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "burnkit/MtCdr.h"
+
+namespace tonecast::burnkit {
+namespace {
+
+constexpr uint32_t kDiscUnusable = 0xFFFFFFFFu;
+constexpr uint32_t kUserGaveUp = 16;
+constexpr int32_t kRoomSectors = 1000;  // kept free beyond the session's sectors
+constexpr int32_t kMaxSpeedEntries = 100;
+constexpr int32_t kFallbackSpeed = 48;
+
+}  // namespace
+
+CBurnHelper::CBurnHelper() = default;
+CBurnHelper::~CBurnHelper() = default;
+CBurnHelper::CBurnHelper(const CBurnHelper& other) = default;
+CBurnHelper& CBurnHelper::operator=(const CBurnHelper& other) = default;
+
+int32_t CBurnHelper::Notify(int32_t code, int64_t value) {
+  return sink_ != nullptr ? sink_->Send(code, value, nullptr) : 0;
+}
+
+int32_t CBurnHelper::WaitMedia() { return Notify(kNotifyInsertDisc); }
+
+int32_t CBurnHelper::Unload() { return recorder_ != nullptr ? recorder_->Eject() : E_FAIL; }
+
+int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* tree,
+                          int32_t speed, int32_t discType, const char* tempDir,
+                          const track_file_t* tracks, int32_t trackCount, int32_t gapSeconds) {
+  sink_ = sink;
+  recorder_ = recorder;
+  tree_ = tree;
+  lastResult_ = -1;
+  // Data discs need the disc image builder, which this build does not have yet;
+  // disc type 2 has no defined session-at-once layout.
+  if (recorder == nullptr || tree != nullptr ||
+      (discType != kDiscAudio && discType != kDiscAudioAlt) || trackCount <= 0 ||
+      trackCount > 99 || tracks == nullptr || gapSeconds < 0) {
+    return -1;
+  }
+  neededSectors_ = 0;
+  for (int32_t i = 0; i < trackCount; ++i) neededSectors_ += CheckFileSectors(tracks[i].path);
+  if (CheckDisc() == 0) return -1;
+
+  int32_t writeSpeed = ChooseSpeed(recorder, speed);
+  recorder->SetSpeeds(nullptr, &writeSpeed);
+  CBurnerScsi* scsi = nullptr;
+  int32_t currentRead = 0;
+  int32_t currentWrite = 0;
+  if (recorder->GetScsi(&scsi) == S_OK && scsi != nullptr) scsi->GetSpeed(&currentRead, &currentWrite);
+  Notify(kNotifyWriteSpeed, currentWrite / 176);
+
+  std::vector<const char*> paths(static_cast<size_t>(trackCount) * 2);
+  for (int32_t i = 0; i < trackCount; ++i) {
+    paths[i] = tracks[i].path;
+    paths[trackCount + i] = tracks[i].displayText;
+  }
+  _tagCreate create{};
+  create.writeType = kSessionAtOnce;
+  create.sink = sink;
+  create.discType = discType;
+  create.recorder = recorder;
+  create.tree = nullptr;
+  create.options = 0;
+  create.bufe = 1;
+  create.testWrite = 0;
+  create.paths = paths.data();
+  create.count = trackCount;
+  create.gapSeconds = gapSeconds;
+  create.reserved = 0;
+  create.tempDir = tempDir;
+  CCreateDisc session;
+  session.Init(&create);
+  session.SetCdText(cdText_);
+  lastResult_ = session.BeginCreate();
+  return 0;
+}
+
+int32_t CBurnHelper::ChooseSpeed(ICdRecorder* recorder, int32_t requested) {
+  int32_t fastest = 0;
+  CBurnerScsi* scsi = nullptr;
+  if (recorder != nullptr && recorder->GetScsi(&scsi) == S_OK && scsi != nullptr) {
+    uint32_t speeds[kMaxSpeedEntries] = {};
+    const int32_t count = scsi->GetWriteSpeeds(speeds, kMaxSpeedEntries);
+    if (count > 0 && count <= kMaxSpeedEntries) {
+      for (int32_t i = 0; i < count; ++i) {
+        fastest = std::max(fastest, static_cast<int32_t>(speeds[i] / 176));
+      }
+    }
+  }
+  if (requested < 1 || requested > fastest) return fastest > 0 ? fastest : kFallbackSpeed;
+  return requested;
+}
+
+int32_t CBurnHelper::CheckDisc() {
+  Notify(kNotifyCheckingDisc);
+  for (;;) {
+    if (TestUnit() == 0) {
+      int32_t status = 0;
+      int32_t capacity = 0;
+      if (recorder_->GetDiscState(&status, &capacity) != S_OK) {
+        Notify(kNotifyDiscStateUnreadable);
+        return 0;
+      }
+      if (capacity >= neededSectors_ + kRoomSectors) return 1;
+      if (Notify(kNotifyDiscTooSmall) == 0) {
+        Notify(kNotifyCancelled);
+        return 0;
+      }
+    }
+    recorder_->Eject();
+    if (WaitMedia() == 0) return 0;
+  }
+}
+
+uint32_t CBurnHelper::TestUnit() {
+  recorder_->LoadTray();
+  recorder_->WaitReady(15000);
+  int32_t status = 0;
+  int32_t capacity = 0;
+  while (recorder_->GetDiscState(&status, &capacity) != S_OK) {
+    if (WaitMedia() == 0) return kUserGaveUp;
+    recorder_->LoadTray();
+    recorder_->WaitReady(15000);
+  }
+  if (status == 0) return 0;
+  if (recorder_->IsErasable() == 0) {
+    Notify(kNotifyCannotErase);
+    return kDiscUnusable;
+  }
+  recorder_->Lock();
+  if (Notify(kNotifyAskErase) == 0) {
+    recorder_->Unlock();
+    return kDiscUnusable;
+  }
+  Notify(kNotifyEraseStarts);
+  const int32_t erased = eraseThreadEntry();
+  recorder_->Unlock();
+  Notify(kNotifyEraseEnded);
+  // The disc counts as blank only when the erase worked and the drive says so.
+  if (erased == 0 || recorder_->GetDiscState(&status, &capacity) != S_OK || status != 0) {
+    return kDiscUnusable;
+  }
+  return 0;
+}
+
+int32_t CBurnHelper::eraseThreadEntry() {
+  int32_t maxWrite = 0;
+  int32_t maxRead = 0;
+  if (recorder_->GetMaxSpeeds(&maxWrite, &maxRead) == S_OK) recorder_->SetSpeeds(nullptr, &maxWrite);
+  recorder_->SetWriteParams(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0);
+  CBurnerScsi* scsi = nullptr;
+  recorder_->GetScsi(&scsi);
+  if (scsi != nullptr) scsi->PreventRemoval();
+  const int32_t erased = recorder_->Erase(0, 1, 0);
+  recorder_->WaitReady(400);
+  if (scsi != nullptr) scsi->AllowRemoval();
+  recorder_->WaitReady(400);
+  if (scsi != nullptr) scsi->ReZero();
+  return erased;
+}
+
+}  // namespace tonecast::burnkit

@@ -1,0 +1,119 @@
+// image:PATH.cue?OPTIONS, and CD-TEXT packs out of lead-in subchannel data.
+#include <charconv>
+#include <set>
+
+#include "burnkit/src/VirtualRecorder.h"
+
+namespace tonecast::burnkit::detail {
+
+bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::string* error) {
+  static constexpr std::string_view kPrefix = "image:";
+  if (spec.compare(0, kPrefix.size(), kPrefix) != 0) {
+    *error = "a recorder image must be given as image:PATH.cue";
+    return false;
+  }
+  VirtualOptions parsed;
+  parsed.spec = spec;
+  const std::string rest = spec.substr(kPrefix.size());
+  const size_t question = rest.find('?');
+  parsed.cuePath = rest.substr(0, question);
+  if (parsed.cuePath.size() < 5 || parsed.cuePath.compare(parsed.cuePath.size() - 4, 4, ".cue") != 0) {
+    *error = "the image path must end in .cue: " + parsed.cuePath;
+    return false;
+  }
+  bool mediumGiven = false;
+  if (question != std::string::npos) {
+    std::string optionText = rest.substr(question + 1);
+    size_t start = 0;
+    while (start <= optionText.size()) {
+      const size_t end = std::min(optionText.find('&', start), optionText.size());
+      const std::string option = optionText.substr(start, end - start);
+      start = end + 1;
+      if (option.empty()) continue;
+      const std::pair<const char*, MediumKind> media[] = {
+          {"none", MediumKind::kNone}, {"cdr74", MediumKind::kCdr74},
+          {"cdr80", MediumKind::kCdr80}, {"cdrw", MediumKind::kCdrw},
+          {"cdrom", MediumKind::kCdrom}};
+      bool known = false;
+      for (const auto& [name, kind] : media) {
+        if (option == name) {
+          if (mediumGiven) {
+            *error = "more than one medium in " + spec;
+            return false;
+          }
+          parsed.medium = kind;
+          mediumGiven = true;
+          known = true;
+        }
+      }
+      if (known) continue;
+      if (option == "load") {
+        parsed.load = true;
+      } else if (option == "reader") {
+        parsed.reader = true;
+      } else if (option == "refuse-cue") {
+        parsed.refuseCue = true;
+      } else if (option == "not-ready") {
+        parsed.notReady = true;
+      } else if (option.rfind("busy-writes=", 0) == 0) {
+        const std::string value = option.substr(12);
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), parsed.busyWrites);
+        if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
+            parsed.busyWrites < 0) {
+          *error = "busy-writes needs a count: " + option;
+          return false;
+        }
+      } else if (option.rfind("fail-write=", 0) == 0) {
+        const std::string value = option.substr(11);
+        int32_t lba = 0;
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), lba);
+        if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size()) {
+          *error = "fail-write needs a sector address: " + option;
+          return false;
+        }
+        parsed.hasFailWrite = true;
+        parsed.failWriteLba = lba;
+      } else {
+        *error = "unknown recorder option \"" + option +
+                 "\" (none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
+                 "fail-write=N, busy-writes=N, not-ready)";
+        return false;
+      }
+    }
+  }
+  if (parsed.medium == MediumKind::kCdrom) {
+    parsed.load = true;  // a pressed disc has content or it is no disc
+  }
+  if (parsed.load && parsed.medium == MediumKind::kNone) {
+    *error = "load needs a medium: " + spec;
+    return false;
+  }
+  *options = parsed;
+  return true;
+}
+
+std::vector<uint8_t> DecodeCdTextPacks(const std::vector<uint8_t>& leadIn) {
+  std::vector<uint8_t> packs;
+  std::set<std::vector<uint8_t>> seen;
+  for (size_t unit = 0; unit + 96 <= leadIn.size(); unit += 96) {
+    for (int pack = 0; pack < 4; ++pack) {
+      // 24 six-bit symbols (the low bits of each byte) make one 18-byte pack.
+      std::vector<uint8_t> bytes(18, 0);
+      uint32_t bitPosition = 0;
+      for (int symbol = 0; symbol < 24; ++symbol) {
+        const uint8_t value = leadIn[unit + static_cast<size_t>(pack * 24 + symbol)] & 0x3F;
+        for (int bit = 5; bit >= 0; --bit, ++bitPosition) {
+          if ((value >> bit) & 1) {
+            bytes[bitPosition / 8] |= static_cast<uint8_t>(0x80 >> (bitPosition % 8));
+          }
+        }
+      }
+      if (bytes[0] < 0x80 || bytes[0] > 0x8F) continue;  // not a CD-TEXT pack
+      if (!seen.insert(bytes).second) return packs;      // the sequence repeats from here
+      packs.insert(packs.end(), bytes.begin(), bytes.end());
+    }
+  }
+  return packs;
+}
+
+}  // namespace tonecast::burnkit::detail

@@ -1,0 +1,32 @@
+// Fuzzes the cue sheet reader of the image recorder (image:PATH.cue?load): the
+// input becomes the cue file beside a small BIN file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "burnkit/ImageRecorder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/burnkit-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    const std::string path = made != nullptr ? made : "/tmp";
+    if (FILE* bin = std::fopen((path + "/d.bin").c_str(), "wb")) {
+      static const uint8_t sector[2352] = {};
+      for (int i = 0; i < 40; ++i) std::fwrite(sector, 1, sizeof sector, bin);
+      std::fclose(bin);
+    }
+    return path;
+  }();
+  const std::string cue = folder + "/image.cue";
+  if (FILE* file = std::fopen(cue.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+  char error[256];
+  tonecast::burnkit::AddImageRecorder(("image:" + cue + "?load").c_str(), error, sizeof error);
+  tonecast::burnkit::RemoveImageRecorders();
+  return 0;
+}

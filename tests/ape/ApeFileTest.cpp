@@ -1,0 +1,143 @@
+// The file around the audio: header fields and seek table, APEv2 tags as
+// ffprobe reads them, and the encoder's refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/ape/ExternalTools.h"
+#include "xcoder/ape/ApeEncoder.h"
+
+namespace tonecast::xcoder::ape {
+namespace {
+
+using testing::ReadFile;
+using testing::RunTool;
+using testing::ScratchFolder;
+
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+  return v;
+}
+std::uint32_t Le16(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b.at(at)) | (static_cast<unsigned char>(b.at(at + 1)) << 8);
+}
+
+std::vector<std::int16_t> Ramp(std::size_t count) {
+  std::vector<std::int16_t> v(count);
+  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<std::int16_t>((i * 37) % 20011 - 10000);
+  return v;
+}
+
+std::string EncodeToString(const ApeEncoderSettings& settings, const std::vector<std::int16_t>& samples,
+                           const std::vector<std::size_t>& chunks, const TagItems& tags = {}) {
+  ApeEncoder encoder(settings);
+  const auto channels = static_cast<std::size_t>(settings.channels);
+  std::size_t done = 0;
+  for (std::size_t i = 0; done < samples.size() / channels; ++i) {
+    const std::size_t n = std::min(chunks[i % chunks.size()], samples.size() / channels - done);
+    encoder.Write(samples.data() + done * channels, n);
+    done += n;
+  }
+  std::ostringstream out;
+  encoder.Finish(out, tags);
+  return out.str();
+}
+
+TEST(ApeFile, HeaderAndSeekTableDescribeTheFrames) {
+  struct Case {
+    int channels;
+    CompressionLevel level;
+    std::size_t blocks;
+    std::uint32_t frames, final_blocks, blocks_per_frame;
+  };
+  const Case cases[] = {
+      {2, CompressionLevel::Normal, 73728 * 3, 3, 73728, 73728},
+      {1, CompressionLevel::Fast, 73728 + 5, 2, 5, 73728},
+      {2, CompressionLevel::ExtraHigh, 294912 + 1, 2, 1, 294912},
+      {1, CompressionLevel::High, 1, 1, 1, 73728},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " ch, " + std::to_string(c.blocks) + " blocks");
+    const auto samples = Ramp(c.blocks * static_cast<std::size_t>(c.channels));
+    const std::string file = EncodeToString({48000, c.channels, c.level}, samples, {c.blocks});
+    ASSERT_GT(file.size(), 120u);
+    EXPECT_EQ(file.substr(0, 4), "MAC ");
+    EXPECT_EQ(Le16(file, 4), 3990u);
+    EXPECT_EQ(Le32(file, 8), 52u);                 // descriptor
+    EXPECT_EQ(Le32(file, 12), 24u);                // header
+    EXPECT_EQ(Le32(file, 16), 4 * c.frames);       // seek table
+    EXPECT_EQ(Le32(file, 20), 44u);                // stored WAV header
+    EXPECT_EQ(Le16(file, 52), static_cast<std::uint32_t>(c.level));
+    EXPECT_EQ(Le32(file, 56), c.blocks_per_frame);
+    EXPECT_EQ(Le32(file, 60), c.final_blocks);
+    EXPECT_EQ(Le32(file, 64), c.frames);
+    EXPECT_EQ(Le16(file, 68), 16u);
+    EXPECT_EQ(Le16(file, 70), static_cast<std::uint32_t>(c.channels));
+    EXPECT_EQ(Le32(file, 72), 48000u);
+    const std::size_t first_frame = 76 + 4 * c.frames + 44;
+    EXPECT_EQ(file.substr(76 + 4 * c.frames, 4), "RIFF");
+    EXPECT_EQ(Le32(file, 76 + 4 * c.frames + 40), c.blocks * 2 * static_cast<std::size_t>(c.channels));
+    EXPECT_EQ(Le32(file, 76), first_frame);
+    for (std::uint32_t f = 1; f < c.frames; ++f) EXPECT_GT(Le32(file, 76 + 4 * f), Le32(file, 76 + 4 * (f - 1)));
+    // The audio is whole words and, without a tag, ends the file.
+    EXPECT_EQ(Le32(file, 28), 0u);  // high half of the audio size
+    EXPECT_EQ(Le32(file, 32), 0u);  // nothing stored after the audio
+    EXPECT_EQ(Le32(file, 24) % 4, 0u);
+    EXPECT_EQ(first_frame + Le32(file, 24), file.size());
+  }
+}
+
+TEST(ApeFile, OutputDoesNotDependOnHowSamplesArrive) {
+  const auto samples = Ramp(2 * (73728 * 2 + 777));
+  const ApeEncoderSettings settings{44100, 2, CompressionLevel::Normal};
+  const std::string whole = EncodeToString(settings, samples, {samples.size() / 2});
+  EXPECT_EQ(EncodeToString(settings, samples, {1, 4095, 73727, 100000}), whole);
+}
+
+TEST(ApeFile, FfprobeReadsTheApev2Tags) {
+  ScratchFolder scratch("tags");
+  const TagItems tags = {
+      {"Title", "Caf\xC3\xA9 del Mar"}, {"Artist", "Some Band"}, {"Album", "An Album"},
+      {"Year", "1999"},                 {"Track", "7"},          {"Genre", "Ambient"},
+      {"Comment", "line one"},          {"ID3", "not a valid key"}, {"Empty", ""},
+  };
+  const auto samples = Ramp(2 * 10000);
+  const auto file = scratch.path() / "tagged.ape";
+  testing::WriteFile(file, EncodeToString({44100, 2, CompressionLevel::Fast}, samples, {10000}, tags));
+  const auto r = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1",
+                          file.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "TAG:Title=Caf\xC3\xA9 del Mar\nTAG:Artist=Some Band\nTAG:Album=An Album\nTAG:Year=1999\n"
+            "TAG:Track=7\nTAG:Genre=Ambient\nTAG:Comment=line one\n");
+  // The tag does not disturb the audio.
+  const auto decoded = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "s16le", "-"});
+  EXPECT_EQ(decoded.out, testing::PcmBytes(samples));
+}
+
+TEST(ApeFile, EncoderRefusesWhatTheFormatCannotCarry) {
+  EXPECT_THROW(ApeEncoder({44100, 3, CompressionLevel::Normal}), ApeEncoderError);
+  EXPECT_THROW(ApeEncoder({44100, 0, CompressionLevel::Normal}), ApeEncoderError);
+  EXPECT_THROW(ApeEncoder({0, 2, CompressionLevel::Normal}), ApeEncoderError);
+  EXPECT_THROW(ApeEncoder({44100, 2, static_cast<CompressionLevel>(1500)}), ApeEncoderError);
+
+  std::ostringstream out;
+  ApeEncoder empty({44100, 2, CompressionLevel::Normal});
+  EXPECT_THROW(empty.Finish(out), ApeEncoderError);
+
+  const std::int16_t block[2] = {1, 2};
+  ApeEncoder done({44100, 2, CompressionLevel::Normal});
+  done.Write(block, 1);
+  done.Finish(out);
+  EXPECT_THROW(done.Write(block, 1), ApeEncoderError);
+
+  ApeEncoder unwritable({44100, 2, CompressionLevel::Normal});
+  unwritable.Write(block, 1);
+  std::ofstream nowhere("/nonexistent-folder/x.ape", std::ios::binary);
+  EXPECT_THROW(unwritable.Finish(nowhere), ApeEncoderError);
+}
+
+}  // namespace
+}  // namespace tonecast::xcoder::ape

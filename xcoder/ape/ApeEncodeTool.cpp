@@ -1,0 +1,80 @@
+// ape_encode_tool: raw 16-bit little-endian PCM in, Monkey's Audio file out.
+//   ape_encode_tool [-r RATE] [-c CHANNELS] [-l 1000|2000|3000|4000] [-t Key=Value]... IN.pcm|- OUT.ape
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "xcoder/ape/ApeEncoder.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: ape_encode_tool [-r RATE] [-c CHANNELS] [-l LEVEL] [-t Key=Value]... IN.pcm|- OUT.ape\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tonecast::xcoder::ape;
+  ApeEncoderSettings settings;
+  TagItems tags;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "-r" || arg == "-c" || arg == "-l" || arg == "-t") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "-r") settings.sample_rate = std::atoi(value.c_str());
+      if (arg == "-c") settings.channels = std::atoi(value.c_str());
+      if (arg == "-l") settings.level = static_cast<CompressionLevel>(std::atoi(value.c_str()));
+      if (arg == "-t") {
+        const auto eq = value.find('=');
+        if (eq == std::string::npos) return Usage();
+        tags.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      }
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) return Usage();
+
+  try {
+    ApeEncoder encoder(settings);
+    std::FILE* in = files[0] == "-" ? stdin : std::fopen(files[0].c_str(), "rb");
+    if (!in) {
+      std::cerr << "cannot open " << files[0] << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    const auto channels = static_cast<std::size_t>(settings.channels);
+    std::vector<std::int16_t> samples(4096 * channels);
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    std::size_t carried = 0;  // bytes of an incomplete block left from the last read
+    for (;;) {
+      const std::size_t got = std::fread(bytes.data() + carried, 1, bytes.size() - carried, in);
+      const std::size_t have = carried + got;
+      const std::size_t blocks = have / (2 * channels);
+      for (std::size_t i = 0; i < blocks * channels; ++i) {
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      }
+      encoder.Write(samples.data(), blocks);
+      carried = have - blocks * 2 * channels;
+      std::memmove(bytes.data(), bytes.data() + blocks * 2 * channels, carried);
+      if (got == 0) break;
+    }
+    if (in != stdin) std::fclose(in);
+    std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
+    if (!out) {
+      std::cerr << "cannot create " << files[1] << "\n";
+      return 1;
+    }
+    encoder.Finish(out, tags);
+  } catch (const ApeEncoderError& e) {
+    std::cerr << "ape_encode_tool: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

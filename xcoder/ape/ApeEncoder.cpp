@@ -1,0 +1,345 @@
+#include "xcoder/ape/ApeEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "xcoder/ape/ApePredictor.h"
+#include "xcoder/ape/ApeRangeCoder.h"
+
+namespace tonecast::xcoder::ape {
+namespace {
+
+constexpr std::uint16_t kFileVersion = 3990;
+constexpr std::uint32_t kDescriptorBytes = 52;
+constexpr std::uint32_t kHeaderBytes = 24;
+constexpr std::uint32_t kWavHeaderBytes = 44;
+constexpr std::uint32_t kBaseBlocksPerFrame = 73728;
+// A frame's CRC word has its top bit set when a word of these flags follows.
+constexpr std::uint32_t kCrcHasFlags = 1u << 31;
+constexpr std::uint32_t kFrameMonoSilence = 1;
+constexpr std::uint32_t kFrameLeftSilence = 1;
+constexpr std::uint32_t kFrameRightSilence = 2;
+constexpr std::uint32_t kFramePseudoStereo = 4;
+
+struct LongFilterShape {
+  int order;
+  int fraction_bits;
+};
+
+// The long filters of each level, in the order a decoder applies them.
+std::vector<LongFilterShape> LongFiltersFor(CompressionLevel level) {
+  switch (level) {
+    case CompressionLevel::Fast: return {};
+    case CompressionLevel::Normal: return {{16, 11}};
+    case CompressionLevel::High: return {{64, 11}};
+    case CompressionLevel::ExtraHigh: return {{32, 10}, {256, 13}};
+  }
+  return {};
+}
+
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+// Tables for CRC-32 eight bytes at a time ("slicing by 8").
+CrcTables MakeCrcTables() {
+  CrcTables t{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[0][i] = c;
+  }
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    for (std::size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+  }
+  return t;
+}
+
+// CRC-32 (ISO 3309, as in zlib) of the frame's PCM bytes, little-endian.
+std::uint32_t PcmCrc(const std::int16_t* samples, std::size_t count) {
+  static const CrcTables t = MakeCrcTables();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const auto s0 = static_cast<std::uint16_t>(samples[i]), s1 = static_cast<std::uint16_t>(samples[i + 1]);
+    const auto s2 = static_cast<std::uint16_t>(samples[i + 2]), s3 = static_cast<std::uint16_t>(samples[i + 3]);
+    const std::uint32_t lo = crc ^ (s0 | (std::uint32_t{s1} << 16));
+    const std::uint32_t hi = s2 | (std::uint32_t{s3} << 16);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; i < count; ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    crc = t[0][(crc ^ v) & 0xFF] ^ (crc >> 8);
+    crc = t[0][(crc ^ (v >> 8)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+
+}  // namespace
+
+// The per-frame state: predictors and long filters per channel, restarted at
+// every frame so that each frame decodes on its own.
+class ApeEncoder::FrameCoder {
+ public:
+  FrameCoder(int channels, CompressionLevel level) : channels_(channels) {
+    const auto shapes = LongFiltersFor(level);
+    for (int c = 0; c < channels; ++c) {
+      // Compression runs the decoder's chain backwards: last-applied first.
+      for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+        filters_[c].emplace_back(it->order, it->fraction_bits);
+      }
+    }
+  }
+
+  // Appends the frame as the decoder's byte stream (before word order is applied).
+  void Encode(const std::int16_t* samples, std::size_t blocks, std::vector<std::uint8_t>& stream) {
+    const std::size_t count = blocks * static_cast<std::size_t>(channels_);
+    const bool silent = std::all_of(samples, samples + count, [](std::int16_t v) { return v == 0; });
+    bool same_channels = channels_ == 2;
+    for (std::size_t i = 0; same_channels && i < blocks; ++i) same_channels = samples[2 * i] == samples[2 * i + 1];
+
+    std::uint32_t flags = 0;
+    if (silent) {
+      flags = channels_ == 1 ? kFrameMonoSilence : kFrameLeftSilence | kFrameRightSilence;
+    } else if (same_channels) {
+      flags = kFramePseudoStereo;  // one channel coded, copied to the other
+    }
+    std::uint32_t crc = PcmCrc(samples, count) >> 1;
+    if (flags != 0) crc |= kCrcHasFlags;
+    PutBe32(stream, crc);
+    if (flags != 0) PutBe32(stream, flags);
+
+    for (int c = 0; c < channels_; ++c) {
+      predictors_[c].Reset();
+      for (auto& f : filters_[c]) f.Reset();
+      models_[c] = ValueModel{};
+    }
+    coder_.Start(&stream);
+
+    if (silent) {
+      // Nothing to code; the coder's frame still starts and ends.
+    } else if (channels_ == 1 || same_channels) {
+      const std::size_t step = static_cast<std::size_t>(channels_);
+      for (std::size_t i = 0; i < blocks; ++i) {
+        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<false>(samples[i * step], 0)));
+      }
+    } else {
+      // Side (Y = right - left) and mid (X = left + Y / 2), each predicted
+      // also from the other: Y from the previous X, X from the current Y.
+      std::int32_t previous_x = 0;
+      for (std::size_t i = 0; i < blocks; ++i) {
+        const std::int32_t left = samples[2 * i];
+        const std::int32_t right = samples[2 * i + 1];
+        const std::int32_t y = right - left;
+        const std::int32_t x = left + y / 2;
+        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<true>(y, previous_x)));
+        EncodeValue(coder_, models_[1], Filter(1, predictors_[1].Compress<true>(x, y)));
+        previous_x = x;
+      }
+    }
+    coder_.Finish();
+  }
+
+ private:
+  std::int32_t Filter(int channel, std::int32_t value) {
+    for (auto& f : filters_[channel]) value = f.Compress(value);
+    return value;
+  }
+
+  int channels_;
+  ChannelPredictor predictors_[2];
+  std::vector<LongFilter> filters_[2];
+  ValueModel models_[2];
+  RangeEncoder coder_;
+};
+
+ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings) {
+  if (settings.channels != 1 && settings.channels != 2) {
+    throw ApeEncoderError("Monkey's Audio output takes mono or stereo, not " +
+                          std::to_string(settings.channels) + " channels");
+  }
+  if (settings.sample_rate <= 0) throw ApeEncoderError("invalid sample rate " + std::to_string(settings.sample_rate));
+  switch (settings.level) {
+    case CompressionLevel::Fast:
+    case CompressionLevel::Normal:
+    case CompressionLevel::High: blocks_per_frame_ = kBaseBlocksPerFrame; break;
+    case CompressionLevel::ExtraHigh: blocks_per_frame_ = kBaseBlocksPerFrame * 4; break;
+    default: throw ApeEncoderError("unknown compression level " + std::to_string(static_cast<int>(settings.level)));
+  }
+  max_jobs_ = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
+  pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
+  spill_.reset(std::tmpfile());
+  if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
+}
+
+ApeEncoder::~ApeEncoder() {
+  // Let running jobs finish before their results are dropped.
+  for (auto& job : jobs_) job.bytes.wait();
+}
+
+void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
+  if (finished_) throw ApeEncoderError("samples written after the file was completed");
+  const auto channels = static_cast<std::size_t>(settings_.channels);
+  while (blocks > 0) {
+    const std::size_t take = std::min<std::size_t>(blocks, blocks_per_frame_ - pending_blocks_);
+    std::copy_n(interleaved, take * channels, pending_.begin() + static_cast<std::ptrdiff_t>(pending_blocks_ * channels));
+    pending_blocks_ += take;
+    interleaved += take * channels;
+    blocks -= take;
+    if (pending_blocks_ == blocks_per_frame_) DispatchFrame();
+  }
+}
+
+void ApeEncoder::DispatchFrame() {
+  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
+  const auto blocks = static_cast<std::uint32_t>(pending_blocks_);
+  const int channels = settings_.channels;
+  const CompressionLevel level = settings_.level;
+  jobs_.push_back({std::async(std::launch::async,
+                              [samples = std::move(pending_), blocks, channels, level] {
+                                FrameCoder coder(channels, level);
+                                std::vector<std::uint8_t> bytes;
+                                bytes.reserve(samples.size() * 2 + 64);
+                                coder.Encode(samples.data(), blocks, bytes);
+                                return bytes;
+                              }),
+                   blocks});
+  pending_.assign(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels), 0);
+  pending_blocks_ = 0;
+}
+
+void ApeEncoder::CollectOldestFrame() {
+  FrameJob job = std::move(jobs_.front());
+  jobs_.pop_front();
+  const std::vector<std::uint8_t> frame = job.bytes.get();
+  frame_offsets_.push_back(stream_bytes_);
+  stream_bytes_ += frame.size();
+  // The frame continues the previous one's last, incomplete word: decoders
+  // read frames back to back and find each one where the last one ended.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(word_tail_.size() + frame.size());
+  bytes.assign(word_tail_.begin(), word_tail_.end());
+  bytes.insert(bytes.end(), frame.begin(), frame.end());
+  const std::size_t whole = bytes.size() & ~std::size_t{3};
+  word_tail_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
+  bytes.resize(whole);
+  WriteWords(bytes);
+  total_blocks_ += job.blocks;
+  last_frame_blocks_ = job.blocks;
+}
+
+void ApeEncoder::WriteWords(std::vector<std::uint8_t>& bytes) {
+  // The stream is stored as little-endian 32-bit words: each group of four
+  // stream bytes is written reversed.
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    std::swap(bytes[i], bytes[i + 3]);
+    std::swap(bytes[i + 1], bytes[i + 2]);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), spill_.get()) != bytes.size()) {
+    throw ApeEncoderError("cannot write the compressed audio to a temporary file");
+  }
+  audio_bytes_ += bytes.size();
+}
+
+void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
+  if (finished_) throw ApeEncoderError("the file was already completed");
+  finished_ = true;
+  if (pending_blocks_ > 0) DispatchFrame();
+  while (!jobs_.empty()) CollectOldestFrame();
+  if (frame_offsets_.empty()) throw ApeEncoderError("no audio samples to encode");
+  if (!word_tail_.empty()) {
+    word_tail_.resize(4, 0);
+    WriteWords(word_tail_);
+    word_tail_.clear();
+  }
+
+  const auto frames = static_cast<std::uint32_t>(frame_offsets_.size());
+  const std::uint64_t first_frame =
+      std::uint64_t{kDescriptorBytes} + kHeaderBytes + std::uint64_t{frames} * 4 + kWavHeaderBytes;
+  const std::uint64_t pcm_bytes = total_blocks_ * 2 * static_cast<std::uint64_t>(settings_.channels);
+  // Seek entries are 32-bit file offsets and the WAV header holds a 32-bit size.
+  if (first_frame + frame_offsets_.back() > std::numeric_limits<std::uint32_t>::max() ||
+      pcm_bytes + 36 > std::numeric_limits<std::uint32_t>::max()) {
+    throw ApeEncoderError("the audio is too long for a Monkey's Audio file");
+  }
+
+  std::vector<std::uint8_t> head;
+  head.reserve(static_cast<std::size_t>(first_frame));
+  PutTag(head, "MAC ");
+  PutLe16(head, kFileVersion);
+  PutLe16(head, 0);
+  PutLe32(head, kDescriptorBytes);
+  PutLe32(head, kHeaderBytes);
+  PutLe32(head, frames * 4);
+  PutLe32(head, kWavHeaderBytes);
+  PutLe32(head, static_cast<std::uint32_t>(audio_bytes_));
+  PutLe32(head, static_cast<std::uint32_t>(audio_bytes_ >> 32));
+  PutLe32(head, 0);        // no data after the audio in the source file
+  head.insert(head.end(), 16, 0);  // no MD5 of the file
+
+  const auto block_align = static_cast<std::uint32_t>(2 * settings_.channels);
+  PutLe16(head, static_cast<std::uint32_t>(settings_.level));
+  PutLe16(head, 0);  // format flags: none (16-bit, WAV header stored)
+  PutLe32(head, blocks_per_frame_);
+  PutLe32(head, last_frame_blocks_);
+  PutLe32(head, frames);
+  PutLe16(head, 16);
+  PutLe16(head, static_cast<std::uint32_t>(settings_.channels));
+  PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate));
+
+  for (std::uint64_t offset : frame_offsets_) PutLe32(head, static_cast<std::uint32_t>(first_frame + offset));
+
+  // The canonical header of the WAV file these samples would make.
+  PutTag(head, "RIFF");
+  PutLe32(head, static_cast<std::uint32_t>(36 + pcm_bytes));
+  PutTag(head, "WAVE");
+  PutTag(head, "fmt ");
+  PutLe32(head, 16);
+  PutLe16(head, 1);
+  PutLe16(head, static_cast<std::uint32_t>(settings_.channels));
+  PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate));
+  PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate) * block_align);
+  PutLe16(head, block_align);
+  PutLe16(head, 16);
+  PutTag(head, "data");
+  PutLe32(head, static_cast<std::uint32_t>(pcm_bytes));
+
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+
+  if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+    throw ApeEncoderError("cannot read back the compressed audio");
+  }
+  std::vector<char> chunk(1 << 16);
+  std::uint64_t left = audio_bytes_;
+  while (left > 0 && out) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+    if (std::fread(chunk.data(), 1, want, spill_.get()) != want) {
+      throw ApeEncoderError("cannot read back the compressed audio");
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(want));
+    left -= want;
+  }
+
+  const std::vector<std::uint8_t> tag = BuildApeTag(tags);
+  out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
+  out.flush();
+  if (!out) throw ApeEncoderError("cannot write the Monkey's Audio file");
+  spill_.reset();
+}
+
+}  // namespace tonecast::xcoder::ape

@@ -1,0 +1,87 @@
+#pragma once
+// A Monkey's Audio (.ape, file version 3990) encoder for 16-bit PCM, mono or
+// stereo. Frames are compressed as samples arrive and kept in an unnamed
+// temporary file, so memory stays small for long inputs; Finish writes the
+// descriptor, header, seek table, a WAV header, the frames and an APEv2 tag.
+//
+// Frames are independent, so up to two are compressed at once on worker
+// threads (std::async). A job owns its samples and coder state and shares
+// nothing; its bytes come back through its std::future, collected in order by
+// the thread that calls Write/Finish. An ApeEncoder itself is used by one thread.
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "xcoder/ape/ApeTag.h"
+
+namespace tonecast::xcoder::ape {
+
+enum class CompressionLevel : std::uint16_t {
+  Fast = 1000,
+  Normal = 2000,
+  High = 3000,
+  ExtraHigh = 4000,
+};
+
+struct ApeEncoderSettings {
+  int sample_rate = 44100;
+  int channels = 2;  // 1 or 2
+  CompressionLevel level = CompressionLevel::Normal;
+};
+
+class ApeEncoderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ApeEncoder {
+ public:
+  // Throws ApeEncoderError for settings the format cannot carry.
+  explicit ApeEncoder(const ApeEncoderSettings& settings);
+  ~ApeEncoder();
+  ApeEncoder(const ApeEncoder&) = delete;
+  ApeEncoder& operator=(const ApeEncoder&) = delete;
+
+  // Takes `blocks` sample frames of interleaved samples (channels values each).
+  void Write(const std::int16_t* interleaved, std::size_t blocks);
+  // Completes the file on `out` (which receives the whole file). Throws
+  // ApeEncoderError when there were no samples or writing fails.
+  void Finish(std::ostream& out, const TagItems& tags = {});
+
+ private:
+  class FrameCoder;
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+
+  struct FrameJob {
+    std::future<std::vector<std::uint8_t>> bytes;
+    std::uint32_t blocks;
+  };
+
+  void DispatchFrame();
+  void CollectOldestFrame();
+  void WriteWords(std::vector<std::uint8_t>& bytes);
+
+  ApeEncoderSettings settings_;
+  std::uint32_t blocks_per_frame_;
+  std::size_t max_jobs_;
+  std::vector<std::int16_t> pending_;  // samples of the frame being filled
+  std::size_t pending_blocks_ = 0;
+  std::deque<FrameJob> jobs_;          // frames being compressed, oldest first
+  std::unique_ptr<std::FILE, FileCloser> spill_;
+  std::vector<std::uint8_t> word_tail_;       // stream bytes not yet filling a word
+  std::vector<std::uint64_t> frame_offsets_;  // stream offsets from the first frame's start
+  std::uint64_t stream_bytes_ = 0;            // frame bytes produced so far
+  std::uint64_t audio_bytes_ = 0;             // bytes in the temporary file (whole words)
+  std::uint64_t total_blocks_ = 0;
+  std::uint32_t last_frame_blocks_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace tonecast::xcoder::ape
