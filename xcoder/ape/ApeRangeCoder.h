@@ -38,6 +38,8 @@ inline const std::array<std::uint32_t, kReciprocalCount> kReciprocals = [] {
 }();
 }  // namespace detail
 
+struct ValueModel;
+
 // Hot paths are inline: they run twice or more per sample.
 class RangeEncoder {
  public:
@@ -81,19 +83,41 @@ class RangeEncoder {
   }
   // Writes enough bytes that a decoder can resolve every coded symbol.
   void Finish();
+  // Codes values[c][i] with models[c] for each i, the channels c < channels
+  // interleaved. The coder works on a local copy meanwhile: its byte stores
+  // could otherwise alias its own fields and force a reload every symbol.
+  void EncodeValues(const std::int32_t* const* values, ValueModel* models, int channels,
+                    std::size_t count);
+  // Makes room for `symbols` more coded symbols (at most five per value) and
+  // the held-back bytes: the coding calls themselves do not check for room.
+  void Reserve(std::size_t symbols);
 
  private:
   void Normalize() {
     if (range_ > detail::kBottom) return;
     ShiftOut();
   }
-  void ShiftOut();
-  void Put(std::uint8_t byte) {
-    if (cursor_ == end_) Grow();
-    *cursor_++ = byte;
+  void ShiftOut() {
+    using namespace detail;
+    while (range_ <= kBottom) {
+      if (low_ < (0xFFu << kShiftBits)) {
+        Put(static_cast<std::uint8_t>(buffer_));
+        for (; pending_; --pending_) Put(0xFF);
+        buffer_ = low_ >> kShiftBits;
+      } else if (low_ & kTop) {
+        // A carry reached the held bytes: they become buffer + 1 and zeros.
+        Put(static_cast<std::uint8_t>(buffer_ + 1));
+        for (; pending_; --pending_) Put(0x00);
+        buffer_ = (low_ >> kShiftBits) & 0xFF;
+      } else {
+        ++pending_;  // 0xFF: whether it carries is not known yet
+      }
+      range_ <<= 8;
+      low_ = (low_ << 8) & (kTop - 1);
+    }
   }
-  void Grow();
-
+  // Room was made beforehand (Reserve), so the hot path has no size check.
+  void Put(std::uint8_t byte) { *cursor_++ = byte; }
   // Bytes go straight into `out_`, which is kept longer than what has been
   // written and cut to size by Finish.
   std::vector<std::uint8_t>* out_ = nullptr;
@@ -113,7 +137,7 @@ struct ValueModel {
 
 // Codes one signed residual and adapts `model` to it. Inline: it runs once
 // per sample and channel.
-inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
+[[gnu::always_inline]] inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   using namespace detail;
   // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0.
   const std::uint32_t folded = value > 0 ? 2u * static_cast<std::uint32_t>(value) - 1
