@@ -5,7 +5,6 @@
 namespace tonecast::xcoder::ape {
 namespace {
 
-using detail::kBottom;
 using detail::kShiftBits;
 using detail::kTop;
 
@@ -17,14 +16,14 @@ void RangeEncoder::Start(std::vector<std::uint8_t>* out) {
   end_ = cursor_;
   low_ = 0;
   range_ = kTop;
-  buffer_ = 0;
-  pending_ = 0;
+  Reserve(1);
+  Put(0);  // the placeholder byte decoders skip; a carry can still reach it
 }
 
 void RangeEncoder::Reserve(std::size_t symbols) {
   // A symbol leaves range >= 2^7 after its coding, so normalising it out
-  // writes at most three bytes; the held-back bytes come on top.
-  const std::size_t needed = 3 * symbols + pending_ + 8;
+  // writes at most three bytes; Normalize stores four at a time.
+  const std::size_t needed = 3 * symbols + 16;
   if (static_cast<std::size_t>(end_ - cursor_) >= needed) return;
   const std::size_t used = static_cast<std::size_t>(cursor_ - out_->data());
   out_->resize(std::max<std::size_t>(2 * out_->size(), used + needed + 4096));
@@ -60,13 +59,7 @@ void RangeEncoder::Finish() {
   Normalize();
   // A value strictly inside [low, low + range): the next multiple of 1 << 23.
   const std::uint32_t last = (low_ >> kShiftBits) + 1;
-  if (last > 0xFF) {
-    Put(static_cast<std::uint8_t>(buffer_ + 1));
-    for (; pending_; --pending_) Put(0x00);
-  } else {
-    Put(static_cast<std::uint8_t>(buffer_));
-    for (; pending_; --pending_) Put(0xFF);
-  }
+  if (last > 0xFF) PropagateCarry();
   Put(static_cast<std::uint8_t>(last & 0xFF));
   // Decoders read a little ahead of the last symbol.
   for (int i = 0; i < 3; ++i) Put(0);
