@@ -249,7 +249,7 @@ class ApeEncoder::FrameCoder {
   RangeEncoder coder_;
 };
 
-ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings) {
+ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings, int threads) : settings_(settings) {
   if (settings.channels != 1 && settings.channels != 2) {
     throw ApeEncoderError("Monkey's Audio output takes mono or stereo, not " +
                           std::to_string(settings.channels) + " channels");
@@ -262,7 +262,9 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings)
     case CompressionLevel::ExtraHigh: blocks_per_frame_ = kBaseBlocksPerFrame * 4; break;
     default: throw ApeEncoderError("unknown compression level " + std::to_string(static_cast<int>(settings.level)));
   }
-  max_jobs_ = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
+  if (threads < 0) throw ApeEncoderError("invalid thread count " + std::to_string(threads));
+  max_jobs_ = threads > 0 ? static_cast<std::size_t>(threads)
+                                   : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
   pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
   spill_.reset(std::tmpfile());
   if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
