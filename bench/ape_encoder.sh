@@ -3,7 +3,8 @@
 # once to 16-bit stereo PCM):
 #   size  — our .ape against jmac's at the same level (goal: ratio <= 1.05);
 #   speed — our encoder against FFmpeg's FLAC encoder at level 5, both fed the
-#           same raw PCM file, best of three runs each (goal: ratio >= 1).
+#           same raw PCM file and writing to the same place (tmpfs when there
+#           is one), one thread each, best of three runs each (goal: ratio >= 1).
 # Usage: bench/ape_encoder.sh [build-tree]
 set -euo pipefail
 tree=${1:-build}
@@ -13,7 +14,8 @@ tracks=(track2.ogg track3.ogg track4.ogg track5.ogg)
 [ -x "$tool" ] || { echo "build ape_encode_tool first ($tool missing)" >&2; exit 1; }
 [ -d "$music_dir" ] || { echo "drascula-music is not installed (scripts/install-deps)" >&2; exit 1; }
 
-work=$(mktemp -d)
+# On tmpfs if possible, so that neither encoder waits on the disk.
+work=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 for t in "${tracks[@]}"; do
   ffmpeg -nostdin -v error -i "$music_dir/$t" -ac 2 -ar 44100 -f s16le - >> "$work/music.pcm"
@@ -41,9 +43,11 @@ printf '%-7s %11s %11s %7s %8s %8s %7s %8s %8s %7s\n' level ours_bytes jmac_byte
   ours_wall flac_wall speed ours_cpu flac_cpu speed
 for level in 1 2 3; do
   # FLAC is timed next to each level so that both see the same machine load.
-  read -r flac_wall flac_cpu < <(best_of_three ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 \
+  # One thread each: FFmpeg's FLAC encoder has no threads of its own, and
+  # ours is held to one (-j 1) so that wall times compare like with like.
+  read -r flac_wall flac_cpu < <(best_of_three ffmpeg -nostdin -v error -y -threads 1 -f s16le -ar 44100 -ac 2 \
     -i "$work/music.pcm" -c:a flac -compression_level 5 "$work/music.flac")
-  read -r ours_wall ours_cpu < <(best_of_three "$tool" -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
+  read -r ours_wall ours_cpu < <(best_of_three "$tool" -j 1 -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
   ours_size=$(stat -c %s "$work/ours.ape")
   rm -f "$work/jmac.ape"  # jmac does not overwrite
   jmac c"$level" "$work/music.wav" "$work/jmac.ape" > /dev/null 2>&1
@@ -58,5 +62,6 @@ for level in 1 2 3; do
     'BEGIN { printf "%-7s %11d %11d %7.4f %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f\n",
              l, o, j, o / j, ow, fw, fw / ow, oc, fc, fc / oc }'
 done
-echo "flac: ffmpeg -c:a flac -compression_level 5, $(stat -c %s "$work/music.flac") bytes"
+echo "flac: ffmpeg -threads 1 -c:a flac -compression_level 5, $(stat -c %s "$work/music.flac") bytes"
+echo "both encoders on one thread, output in $(dirname "$work"); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "size = ours / jmac bytes (goal <= 1.05); speed = flac seconds / our seconds (goal >= 1)"

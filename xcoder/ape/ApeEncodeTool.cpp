@@ -1,5 +1,5 @@
 // ape_encode_tool: raw 16-bit little-endian PCM in, Monkey's Audio file out.
-//   ape_encode_tool [-r RATE] [-c CHANNELS] [-l 1000|2000|3000|4000] [-t Key=Value]... IN.pcm|- OUT.ape
+//   ape_encode_tool [-r RATE] [-c CHANNELS] [-l 1000|2000|3000|4000] [-j THREADS] [-t Key=Value]... IN.pcm|- OUT.ape
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +13,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: ape_encode_tool [-r RATE] [-c CHANNELS] [-l LEVEL] [-t Key=Value]... IN.pcm|- OUT.ape\n";
+  std::cerr << "usage: ape_encode_tool [-r RATE] [-c CHANNELS] [-l LEVEL] [-j THREADS] [-t Key=Value]... IN.pcm|- OUT.ape\n";
   return 2;
 }
 
@@ -22,14 +22,16 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace tonecast::xcoder::ape;
   ApeEncoderSettings settings;
+  int threads = 0;
   TagItems tags;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "-r" || arg == "-c" || arg == "-l" || arg == "-t") && i + 1 < argc) {
+    if ((arg == "-r" || arg == "-c" || arg == "-l" || arg == "-j" || arg == "-t") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "-r") settings.sample_rate = std::atoi(value.c_str());
       if (arg == "-c") settings.channels = std::atoi(value.c_str());
+      if (arg == "-j") threads = std::atoi(value.c_str());
       if (arg == "-l") settings.level = static_cast<CompressionLevel>(std::atoi(value.c_str()));
       if (arg == "-t") {
         const auto eq = value.find('=');
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage();
 
   try {
-    ApeEncoder encoder(settings);
+    ApeEncoder encoder(settings, threads);
     std::FILE* in = files[0] == "-" ? stdin : std::fopen(files[0].c_str(), "rb");
     if (!in) {
       std::cerr << "cannot open " << files[0] << ": " << std::strerror(errno) << "\n";

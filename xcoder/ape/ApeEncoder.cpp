@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "xcoder/ape/ApePredictor.h"
 #include "xcoder/ape/ApeRangeCoder.h"
@@ -135,40 +136,120 @@ class ApeEncoder::FrameCoder {
       // Nothing to code; the coder's frame still starts and ends.
     } else if (channels_ == 1 || same_channels) {
       const std::size_t step = static_cast<std::size_t>(channels_);
-      for (std::size_t i = 0; i < blocks; ++i) {
-        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<false>(samples[i * step], 0)));
+      for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {
+        const std::size_t run = std::min(kRunBlocks, blocks - begin);
+        for (std::size_t i = 0; i < run; ++i) mid_[i + 1] = samples[(begin + i) * step];
+        predictors_[0].CompressMono(&mid_[1], residuals_[0].data(), run);
+        Filter(0, run);
+        const std::int32_t* values[1] = {residuals_[0].data()};
+        coder_.EncodeValues(values, models_, 1, run);
       }
     } else {
-      // Side (Y = right - left) and mid (X = left + Y / 2), each predicted
-      // also from the other: Y from the previous X, X from the current Y.
-      std::int32_t previous_x = 0;
-      for (std::size_t i = 0; i < blocks; ++i) {
-        const std::int32_t left = samples[2 * i];
-        const std::int32_t right = samples[2 * i + 1];
-        const std::int32_t y = right - left;
-        const std::int32_t x = left + y / 2;
-        EncodeValue(coder_, models_[0], Filter(0, predictors_[0].Compress<true>(y, previous_x)));
-        EncodeValue(coder_, models_[1], Filter(1, predictors_[1].Compress<true>(x, y)));
-        previous_x = x;
-      }
+      EncodeStereo(samples, blocks);
     }
     coder_.Finish();
   }
 
  private:
-  std::int32_t Filter(int channel, std::int32_t value) {
-    for (auto& f : filters_[channel]) value = f.Compress(value);
-    return value;
+  static constexpr std::size_t kRunBlocks = 4096;
+
+  void EncodeStereo(const std::int16_t* samples, std::size_t blocks) {
+    // One long filter per channel (every level but the highest) goes through
+    // a loop made for its order; other shapes go stage by stage.
+    const int order = filters_[0].size() == 1 ? filters_[0][0].order() : filters_[0].empty() ? 0 : -1;
+    switch (order) {
+      case 0: return EncodeStereoFused<0>(samples, blocks);
+      case 16: return EncodeStereoFused<16>(samples, blocks);
+      case 64: return EncodeStereoFused<64>(samples, blocks);
+      default: return EncodeStereoStaged(samples, blocks);
+    }
+  }
+
+  // Stands in for the long filter at the level that has none.
+  struct NoLongFilter {
+    explicit NoLongFilter(std::vector<LongFilter>&) {}
+    static std::int32_t Step(std::int32_t value) { return value; }
+    static void Save() {}
+  };
+
+  // Side (Y = right - left) and mid (X = left + Y / 2), each predicted also
+  // from the other: Y from the previous X, X from the current Y.
+  static void SideAndMid(std::int32_t left, std::int32_t right, std::int32_t& side, std::int32_t& mid) {
+    side = right - left;
+    mid = left + side / 2;
+  }
+
+  // Every stage of both channels in one loop over the frame, the state in
+  // locals: the two channels' predictors, filters and the range coder are
+  // independent dependency chains that the core overlaps.
+  template <int kOrder>
+  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
+    ChannelPredictor::State side_state = predictors_[0].state();
+    ChannelPredictor::State mid_state = predictors_[1].state();
+    ValueModel side_model = models_[0], mid_model = models_[1];
+    std::int32_t previous_mid = 0;
+    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder>>;
+    Filter side_filter(filters_[0]);
+    Filter mid_filter(filters_[1]);
+    for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {
+      const std::size_t run = std::min(kRunBlocks, blocks - begin);
+      coder_.Reserve(10 * run);
+      RangeEncoder coder = coder_;
+      const std::int16_t* pair = samples + 2 * begin;
+      for (std::size_t i = 0; i < run; ++i) {
+        std::int32_t side, mid;
+        SideAndMid(pair[2 * i], pair[2 * i + 1], side, mid);
+        const std::int32_t side_residual = side_filter.Step(PredictorStep<true>(side_state, side, previous_mid));
+        const std::int32_t mid_residual = mid_filter.Step(PredictorStep<true>(mid_state, mid, side));
+        previous_mid = mid;
+        EncodeValue(coder, side_model, side_residual);
+        EncodeValue(coder, mid_model, mid_residual);
+      }
+      coder_ = coder;
+    }
+    side_filter.Save();
+    mid_filter.Save();
+    predictors_[0].set_state(side_state);
+    predictors_[1].set_state(mid_state);
+    models_[0] = side_model;
+    models_[1] = mid_model;
+  }
+
+  // Stage by stage over runs of blocks; only the range coder needs the two
+  // channels interleaved.
+  void EncodeStereoStaged(const std::int16_t* samples, std::size_t blocks) {
+    mid_[0] = 0;  // the X before the frame's first
+    for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {
+      const std::size_t run = std::min(kRunBlocks, blocks - begin);
+      const std::int16_t* pair = samples + 2 * begin;
+      for (std::size_t i = 0; i < run; ++i) SideAndMid(pair[2 * i], pair[2 * i + 1], side_[i], mid_[i + 1]);
+      ChannelPredictor::CompressPair(predictors_[0], side_.data(), &mid_[0], residuals_[0].data(),
+                                     predictors_[1], &mid_[1], side_.data(), residuals_[1].data(), run);
+      Filter(0, run);
+      Filter(1, run);
+      const std::int32_t* values[2] = {residuals_[0].data(), residuals_[1].data()};
+      coder_.EncodeValues(values, models_, 2, run);
+      mid_[0] = mid_[run];
+    }
+  }
+
+  void Filter(int channel, std::size_t run) {
+    for (auto& f : filters_[channel]) f.CompressBlock(residuals_[channel].data(), run);
   }
 
   int channels_;
+  // One run's worth of each stage's values. mid_[0] is the X before the run.
+  std::vector<std::int32_t> side_ = std::vector<std::int32_t>(kRunBlocks);
+  std::vector<std::int32_t> mid_ = std::vector<std::int32_t>(kRunBlocks + 1);
+  std::vector<std::int32_t> residuals_[2] = {std::vector<std::int32_t>(kRunBlocks),
+                                             std::vector<std::int32_t>(kRunBlocks)};
   ChannelPredictor predictors_[2];
   std::vector<LongFilter> filters_[2];
   ValueModel models_[2];
   RangeEncoder coder_;
 };
 
-ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings) {
+ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings, int threads) : settings_(settings) {
   if (settings.channels != 1 && settings.channels != 2) {
     throw ApeEncoderError("Monkey's Audio output takes mono or stereo, not " +
                           std::to_string(settings.channels) + " channels");
@@ -181,7 +262,9 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings) : settings_(settings)
     case CompressionLevel::ExtraHigh: blocks_per_frame_ = kBaseBlocksPerFrame * 4; break;
     default: throw ApeEncoderError("unknown compression level " + std::to_string(static_cast<int>(settings.level)));
   }
-  max_jobs_ = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
+  if (threads < 0) throw ApeEncoderError("invalid thread count " + std::to_string(threads));
+  max_jobs_ = threads > 0 ? static_cast<std::size_t>(threads)
+                                   : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
   pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
   spill_.reset(std::tmpfile());
   if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");

@@ -41,8 +41,10 @@ class ApeEncoderError : public std::runtime_error {
 
 class ApeEncoder {
  public:
-  // Throws ApeEncoderError for settings the format cannot carry.
-  explicit ApeEncoder(const ApeEncoderSettings& settings);
+  // Throws ApeEncoderError for settings the format cannot carry. `threads`
+  // is how many frames are compressed at once on worker threads; 0 lets the
+  // encoder choose (up to two, as the processor allows).
+  explicit ApeEncoder(const ApeEncoderSettings& settings, int threads = 0);
   ~ApeEncoder();
   ApeEncoder(const ApeEncoder&) = delete;
   ApeEncoder& operator=(const ApeEncoder&) = delete;

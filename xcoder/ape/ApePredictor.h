@@ -3,12 +3,21 @@
 // the compressing direction: each turns a sample into the residual from which
 // a decoder rebuilds it exactly. All arithmetic wraps at 32 bits (16 for the
 // long filter's weights) as the decoders' does.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tonecast::xcoder::ape {
 
 namespace detail {
+// Past values kept beyond a long filter's own window before sliding it back.
+inline constexpr std::size_t kLongFilterWindow = 512;
 // Wrapping 32-bit helpers: the decoders overflow silently, so must we.
 inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
@@ -31,21 +40,39 @@ class ChannelPredictor {
  public:
   ChannelPredictor() { Reset(); }
   void Reset();
-  // `sample` is this channel's value; `other` is the other channel's latest
-  // value (ignored when kUseOther is false, i.e. for mono). Inline: it runs
-  // once per sample and channel.
-  template <bool kUseOther>
-  std::int32_t Compress(std::int32_t sample, std::int32_t other);
+  // Turns `count` samples of a mono channel into residuals. A run of samples
+  // at a time, so that the state stays in registers.
+  void CompressMono(const std::int32_t* samples, std::int32_t* residuals, std::size_t count);
+  // The two channels of a stereo run. `others[i]` is the other channel's
+  // latest value when samples[i] is coded. Both in one loop: each channel's
+  // adaption is a long dependency chain, and two of them keep the core busy.
+  static void CompressPair(ChannelPredictor& first, const std::int32_t* first_samples,
+                           const std::int32_t* first_others, std::int32_t* first_residuals,
+                           ChannelPredictor& second, const std::int32_t* second_samples,
+                           const std::int32_t* second_others, std::int32_t* second_residuals,
+                           std::size_t count);
+
+  struct State;
+  // For callers that run PredictorStep on a local copy of the state.
+  const State& state() const;
+  void set_state(const State& state);
+
+  struct State {
+    std::int32_t last_smoothed;  // this channel's smoothed value, one step back
+    std::int32_t last_sample;
+    std::int32_t last_other;
+    std::int32_t history_a[4];
+    std::int32_t history_b[5];
+    std::int32_t weights_a[4];
+    std::int32_t weights_b[5];
+  };
 
  private:
-  std::int32_t last_smoothed_ = 0;  // this channel's smoothed value, one step back
-  std::int32_t last_sample_ = 0;
-  std::int32_t last_other_ = 0;
-  std::int32_t history_a_[4] = {};
-  std::int32_t history_b_[5] = {};
-  std::int32_t weights_a_[4] = {};
-  std::int32_t weights_b_[5] = {};
+  State state_{};
 };
+
+inline const ChannelPredictor::State& ChannelPredictor::state() const { return state_; }
+inline void ChannelPredictor::set_state(const State& state) { state_ = state; }
 
 // A long adaptive FIR stage ("neural network" filter in the format's terms):
 // `order` 16-bit weights over the clipped past outputs, nudged by the sign of
@@ -54,12 +81,19 @@ class LongFilter {
  public:
   LongFilter(int order, int fraction_bits);
   void Reset();
-  std::int32_t Compress(std::int32_t input);
+  // Replaces each of `count` values by its residual, in order.
+  void CompressBlock(std::int32_t* values, std::size_t count);
+  int order() const { return order_; }
+
+  // A run's working copy of a filter of known order (kOrder == order), one
+  // sample at a time: the weights sit in registers and the loops have fixed
+  // bounds. Save puts the state back.
+  template <int kOrder>
+  class Runner;
 
  private:
-  // The work for a known order, so that the loops have fixed bounds and vectorise.
   template <int kOrder>
-  std::int32_t CompressOrder(std::int32_t input);
+  void CompressRun(std::int32_t* values, std::size_t count);
 
   int order_;
   int fraction_bits_;
@@ -71,40 +105,156 @@ class LongFilter {
   std::size_t position_ = 0;
 };
 
+// One sample through the predictor. `state` is meant to be a local copy:
+// stores through the callers' output pointers could otherwise alias it and
+// force a reload every sample.
 template <bool kUseOther>
-inline std::int32_t ChannelPredictor::Compress(std::int32_t sample, std::int32_t other) {
-  using namespace detail;
+inline std::int32_t PredictorStep(ChannelPredictor::State& state, std::int32_t sample, std::int32_t other) {
   // This channel's smoothed history: the latest value and three successive differences.
-  const std::int32_t difference_a = Sub(last_smoothed_, history_a_[0]);
-  history_a_[3] = history_a_[2];
-  history_a_[2] = history_a_[1];
-  history_a_[1] = difference_a;
-  history_a_[0] = last_smoothed_;
+  std::int32_t* history_a = state.history_a;
+  std::int32_t* history_b = state.history_b;
+  const std::int32_t difference_a = detail::Sub(state.last_smoothed, history_a[0]);
+  history_a[3] = history_a[2];
+  history_a[2] = history_a[1];
+  history_a[1] = difference_a;
+  history_a[0] = state.last_smoothed;
   std::int32_t prediction_a = 0;
-  for (int i = 0; i < 4; ++i) prediction_a = Add(prediction_a, Mul(history_a_[i], weights_a_[i]));
+  for (int i = 0; i < 4; ++i) prediction_a = detail::Add(prediction_a, detail::Mul(history_a[i], state.weights_a[i]));
 
   std::int32_t prediction_b = 0;
   if constexpr (kUseOther) {
-    const std::int32_t smoothed_other = Sub(other, Decay(last_other_));
-    last_other_ = other;
-    const std::int32_t difference_b = Sub(smoothed_other, history_b_[0]);
-    for (int i = 4; i > 1; --i) history_b_[i] = history_b_[i - 1];
-    history_b_[1] = difference_b;
-    history_b_[0] = smoothed_other;
-    for (int i = 0; i < 5; ++i) prediction_b = Add(prediction_b, Mul(history_b_[i], weights_b_[i]));
+    const std::int32_t smoothed_other = detail::Sub(other, detail::Decay(state.last_other));
+    state.last_other = other;
+    const std::int32_t difference_b = detail::Sub(smoothed_other, history_b[0]);
+    for (int i = 4; i > 1; --i) history_b[i] = history_b[i - 1];
+    history_b[1] = difference_b;
+    history_b[0] = smoothed_other;
+    for (int i = 0; i < 5; ++i) prediction_b = detail::Add(prediction_b, detail::Mul(history_b[i], state.weights_b[i]));
   }
 
-  const std::int32_t smoothed = Sub(sample, Decay(last_sample_));
-  const std::int32_t residual = Sub(smoothed, Add(prediction_a, prediction_b >> 1) >> 10);
-  last_smoothed_ = smoothed;
-  last_sample_ = sample;
+  const std::int32_t smoothed = detail::Sub(sample, detail::Decay(state.last_sample));
+  const std::int32_t residual = detail::Sub(smoothed, detail::Add(prediction_a, prediction_b >> 1) >> 10);
+  state.last_smoothed = smoothed;
+  state.last_sample = sample;
 
-  const std::int32_t direction = InverseSign(residual);
-  for (int i = 0; i < 4; ++i) weights_a_[i] += InverseSign(history_a_[i]) * direction;
+  const std::int32_t direction = detail::InverseSign(residual);
+  for (int i = 0; i < 4; ++i) state.weights_a[i] += detail::InverseSign(history_a[i]) * direction;
   if constexpr (kUseOther) {
-    for (int i = 0; i < 5; ++i) weights_b_[i] += InverseSign(history_b_[i]) * direction;
+    for (int i = 0; i < 5; ++i) state.weights_b[i] += detail::InverseSign(history_b[i]) * direction;
   }
   return residual;
 }
+
+template <int kOrder>
+class LongFilter::Runner {
+ public:
+  // Runs the only filter of `chain`.
+  explicit Runner(std::vector<LongFilter>& chain) : Runner(chain.front()) {}
+  explicit Runner(LongFilter& filter)
+      : filter_(filter),
+        outputs_(filter.outputs_.data()),
+        steps_(filter.steps_.data()),
+        window_end_(filter.outputs_.size()),
+        position_(filter.position_),
+        average_(filter.average_),
+        fraction_bits_(filter.fraction_bits_),
+        rounding_(std::int32_t{1} << (filter.fraction_bits_ - 1)) {
+#ifdef __SSE2__
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      weights_[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filter.weights_.data() + 8 * v));
+    }
+#else
+    std::copy_n(filter.weights_.data(), kOrder, weights_);
+#endif
+  }
+
+  void Save() {
+    filter_.position_ = position_;
+    filter_.average_ = average_;
+#ifdef __SSE2__
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(filter_.weights_.data() + 8 * v), weights_[v]);
+    }
+#else
+    std::copy_n(weights_, kOrder, filter_.weights_.data());
+#endif
+  }
+
+  std::int32_t Step(std::int32_t input) {
+    constexpr auto order = static_cast<std::size_t>(kOrder);
+    const std::int16_t* past = outputs_ + position_ - order;
+    const std::int16_t* past_steps = steps_ + position_ - order;
+#ifdef __SSE2__
+    // Eight 16-bit lanes per register: pmaddwd forms the dot product's pair
+    // sums and pmullw applies the adaption, both wrapping as the decoders do.
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * v));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(weights_[v], p));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    const auto dot = static_cast<std::int32_t>(_mm_cvtsi128_si32(sum));
+#else
+    std::int32_t dot = 0;
+    for (std::size_t i = 0; i < order; ++i) dot = detail::Add(dot, weights_[i] * past[i]);
+#endif
+    const std::int32_t residual = detail::Sub(input, detail::Add(dot, rounding_) >> fraction_bits_);
+
+    // Branch-free: the sign of a residual is as good as random.
+    const auto sign = static_cast<std::int16_t>(detail::InverseSign(residual));
+#ifdef __SSE2__
+    const __m128i signs = _mm_set1_epi16(sign);
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
+      weights_[v] = _mm_add_epi16(weights_[v], _mm_mullo_epi16(s, signs));
+    }
+#else
+    for (std::size_t i = 0; i < order; ++i) {
+      weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * sign);
+    }
+#endif
+
+    outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
+    // The step for this output: against its sign, larger when it is small
+    // compared with the recent average magnitude.
+    const std::int32_t magnitude = input < 0 ? detail::Sub(0, input) : input;
+    std::int16_t step = 0;
+    if (magnitude != 0) {
+      const int shift = 25 + (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
+      const std::int32_t size = std::int32_t{1} << (30 - shift);
+      step = static_cast<std::int16_t>(input < 0 ? size : -size);
+    }
+    steps_[position_] = step;
+    average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
+    // Older steps weigh less: halved after one and two samples and again after eight.
+    steps_[position_ - 1] = static_cast<std::int16_t>(steps_[position_ - 1] >> 1);
+    steps_[position_ - 2] = static_cast<std::int16_t>(steps_[position_ - 2] >> 1);
+    steps_[position_ - 8] = static_cast<std::int16_t>(steps_[position_ - 8] >> 1);
+
+    if (++position_ == window_end_) {
+      std::memmove(outputs_, outputs_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      std::memmove(steps_, steps_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      position_ = order;
+    }
+    return residual;
+  }
+
+ private:
+  static constexpr std::size_t kVectors = static_cast<std::size_t>(kOrder) / 8;
+  LongFilter& filter_;
+  std::int16_t* const outputs_;
+  std::int16_t* const steps_;
+  const std::size_t window_end_;
+  std::size_t position_;
+  std::int32_t average_;
+  const int fraction_bits_;
+  const std::int32_t rounding_;
+#ifdef __SSE2__
+  __m128i weights_[kVectors];
+#else
+  std::int16_t weights_[kOrder];
+#endif
+};
 
 }  // namespace tonecast::xcoder::ape

@@ -3,6 +3,7 @@
 // (31-bit low, byte output) and the adaptive value coder of file version 3990
 // built on it.
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -26,17 +27,23 @@ inline constexpr std::uint16_t kSymbolWidth[kModelSymbols] = {
 inline constexpr std::uint32_t kEscapeSymbol = 63;
 inline constexpr std::uint32_t kSingleCountBase = 65535 - kEscapeSymbol;  // start of symbol 21 is 65493
 
-// floor(2^32 / d) for the small divisors that residual coding meets most:
-// multiplying by it replaces a division, short by at most one.
-inline constexpr std::uint32_t kReciprocalCount = 4096;
-inline const std::array<std::uint32_t, kReciprocalCount> kReciprocals = [] {
-  std::array<std::uint32_t, kReciprocalCount> table{};
-  for (std::uint32_t d = 2; d < kReciprocalCount; ++d) {
-    table[d] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) / d);
-  }
+// ceil(2^64 / d) for every divisor 2 <= d < 2^16 that residual coding meets:
+// the high half of n * magic is then exactly n / d for any 32-bit n (the
+// rounding error n * (magic * d - 2^64) / 2^64 stays below 1 / d), so both
+// divisions per value become one multiplication each.
+inline constexpr std::uint32_t kDivisionMagicCount = 1u << 16;
+inline const std::vector<std::uint64_t> kDivisionMagic = [] {
+  std::vector<std::uint64_t> table(kDivisionMagicCount);
+  for (std::uint64_t d = 2; d < kDivisionMagicCount; ++d) table[d] = ~std::uint64_t{0} / d + 1;
   return table;
 }();
+__extension__ typedef unsigned __int128 Uint128;  // one 64x64 multiply on x86-64
+inline std::uint32_t DivideByMagic(std::uint32_t n, std::uint64_t magic) {
+  return static_cast<std::uint32_t>((static_cast<Uint128>(n) * magic) >> 64);
+}
 }  // namespace detail
+
+struct ValueModel;
 
 // Hot paths are inline: they run twice or more per sample.
 class RangeEncoder {
@@ -58,41 +65,51 @@ class RangeEncoder {
     low_ += unit * start;
     range_ = unit * width;
   }
-  // EncodeFreq for a `total` known with its reciprocal (1.0 / total): the
-  // division becomes a multiplication and an exact correction.
-  void EncodeFreq(std::uint32_t width, std::uint32_t start, std::uint32_t total, double reciprocal) {
+  // EncodeFreq with width 1 for a total whose division magic is known.
+  void EncodeFreqMagic(std::uint32_t start, std::uint64_t magic) {
     Normalize();
-    std::uint32_t unit = static_cast<std::uint32_t>(range_ * reciprocal);
-    if (static_cast<std::uint64_t>(unit) * total > range_) {
-      --unit;
-    } else if (range_ - unit * total >= total) {
-      ++unit;
-    }
+    const std::uint32_t unit = detail::DivideByMagic(range_, magic);
     low_ += unit * start;
-    range_ = unit * width;
-  }
-  // EncodeFreq for 2 <= total < kReciprocalCount, by the table's reciprocal.
-  void EncodeFreqSmall(std::uint32_t width, std::uint32_t start, std::uint32_t total, std::uint64_t reciprocal) {
-    Normalize();
-    std::uint32_t unit = static_cast<std::uint32_t>((range_ * reciprocal) >> 32);
-    if (range_ - unit * total >= total) ++unit;
-    low_ += unit * start;
-    range_ = unit * width;
+    range_ = unit;
   }
   // Writes enough bytes that a decoder can resolve every coded symbol.
   void Finish();
+  // Codes values[c][i] with models[c] for each i, the channels c < channels
+  // interleaved. The coder works on a local copy meanwhile: its byte stores
+  // could otherwise alias its own fields and force a reload every symbol.
+  void EncodeValues(const std::int32_t* const* values, ValueModel* models, int channels,
+                    std::size_t count);
+  // Makes room for `symbols` more coded symbols (at most five per value):
+  // the coding calls themselves do not check for room.
+  void Reserve(std::size_t symbols);
 
  private:
+  // Shifts out the bytes that make range exceed kBottom again (none to
+  // three), without a branch on how many: that branch is as good as random.
   void Normalize() {
-    if (range_ > detail::kBottom) return;
-    ShiftOut();
+    using namespace detail;
+    if (low_ & kTop) {
+      // A carry out of low: add it to the bytes already written. Rare.
+      PropagateCarry();
+      low_ &= kTop - 1;
+    }
+    // range - 1 has 7..31 significant bits (1..25 leading zeros); each byte
+    // shifted adds eight. Never zero, so clz is defined.
+    const auto bytes = static_cast<unsigned>(__builtin_clz(range_ - 1) - 1) >> 3;
+    // The next three bytes are low's bits 30..7; all four are stored and
+    // the cursor moves past the ones that count (Reserve left room).
+    const std::uint32_t next = __builtin_bswap32(low_ << 1);
+    std::memcpy(cursor_, &next, sizeof next);
+    cursor_ += bytes;
+    low_ = (low_ << (8 * bytes)) & (kTop - 1);
+    range_ <<= 8 * bytes;
   }
-  void ShiftOut();
-  void Put(std::uint8_t byte) {
-    if (cursor_ == end_) Grow();
-    *cursor_++ = byte;
+  void PropagateCarry() {
+    // Never runs past the frame's first byte: a coded value stays below 2.
+    std::uint8_t* byte = cursor_ - 1;
+    while (++*byte == 0) --byte;
   }
-  void Grow();
+  void Put(std::uint8_t byte) { *cursor_++ = byte; }
 
   // Bytes go straight into `out_`, which is kept longer than what has been
   // written and cut to size by Finish.
@@ -101,8 +118,6 @@ class RangeEncoder {
   std::uint8_t* end_ = nullptr;
   std::uint32_t low_ = 0;
   std::uint32_t range_ = 0;
-  std::uint32_t buffer_ = 0;
-  std::uint32_t pending_ = 0;  // 0xFF bytes held back until a carry is settled
 };
 
 // Adaptive parameters of one channel's residual stream; reset every frame.
@@ -113,55 +128,44 @@ struct ValueModel {
 
 // Codes one signed residual and adapts `model` to it. Inline: it runs once
 // per sample and channel.
-inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
+[[gnu::always_inline]] inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   using namespace detail;
   // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0.
   const std::uint32_t folded = value > 0 ? 2u * static_cast<std::uint32_t>(value) - 1
                                          : 0u - 2u * static_cast<std::uint32_t>(value);
   std::uint32_t pivot = model.ksum >> 5;
   if (pivot == 0) pivot = 1;
-  // Two divisions by the pivot per value: one reciprocal serves both (integer
-  // division is the slowest step here); results are corrected to be exact.
-  std::uint32_t quotient;
-  std::uint64_t small_reciprocal = 0;
-  double reciprocal = 0;
-  if (pivot >= 2 && pivot < kReciprocalCount) {
-    small_reciprocal = kReciprocals[pivot];
-    quotient = static_cast<std::uint32_t>((folded * small_reciprocal) >> 32);
-    if (folded - quotient * pivot >= pivot) ++quotient;
-  } else {
-    reciprocal = 1.0 / pivot;
-    quotient = static_cast<std::uint32_t>(folded * reciprocal);
-    if (static_cast<std::uint64_t>(quotient) * pivot > folded) {
-      --quotient;
-    } else if (folded - quotient * pivot >= pivot) {
-      ++quotient;
-    }
-  }
-  const std::uint32_t remainder = folded - quotient * pivot;
-
-  if (quotient < static_cast<std::uint32_t>(kModelSymbols)) {
-    coder.EncodeShift(kSymbolWidth[quotient], kSymbolStart[quotient], 16);
-  } else if (quotient < kEscapeSymbol) {
-    coder.EncodeShift(1, kSingleCountBase + quotient, 16);
-  } else {
-    coder.EncodeShift(1, kSingleCountBase + kEscapeSymbol, 16);
-    coder.EncodeShift(1, quotient >> 16, 16);
-    coder.EncodeShift(1, quotient & 0xFFFF, 16);
-  }
-
-  if (pivot < 0x10000) {
-    if (small_reciprocal != 0) {
-      coder.EncodeFreqSmall(1, remainder, pivot, small_reciprocal);
+  // The quotient ("overflow") by the fixed model, the remainder uniformly.
+  auto encode_quotient = [&coder](std::uint32_t quotient) {
+    if (quotient < static_cast<std::uint32_t>(kModelSymbols)) {
+      coder.EncodeShift(kSymbolWidth[quotient], kSymbolStart[quotient], 16);
+    } else if (quotient < kEscapeSymbol) {
+      coder.EncodeShift(1, kSingleCountBase + quotient, 16);
     } else {
-      coder.EncodeFreq(1, remainder, pivot, reciprocal);
+      coder.EncodeShift(1, kSingleCountBase + kEscapeSymbol, 16);
+      coder.EncodeShift(1, quotient >> 16, 16);
+      coder.EncodeShift(1, quotient & 0xFFFF, 16);
     }
+  };
+  if (pivot >= 2 && pivot < kDivisionMagicCount) {
+    // The common case: one magic serves both divisions by the pivot.
+    const std::uint64_t magic = kDivisionMagic[pivot];
+    const std::uint32_t quotient = DivideByMagic(folded, magic);
+    encode_quotient(quotient);
+    coder.EncodeFreqMagic(folded - quotient * pivot, magic);
   } else {
-    // The divisor is too wide for one step: code its high part, then the low bits.
-    int low_bits = 0;
-    while ((pivot >> low_bits) & ~0xFFFFu) ++low_bits;
-    coder.EncodeFreq(1, remainder >> low_bits, (pivot >> low_bits) + 1);
-    coder.EncodeFreq(1, remainder & ((1u << low_bits) - 1), 1u << low_bits);
+    const std::uint32_t quotient = folded / pivot;
+    const std::uint32_t remainder = folded - quotient * pivot;
+    encode_quotient(quotient);
+    if (pivot < 0x10000) {
+      coder.EncodeFreq(1, remainder, pivot);
+    } else {
+      // The divisor is too wide for one step: code its high part, then the low bits.
+      int low_bits = 0;
+      while ((pivot >> low_bits) & ~0xFFFFu) ++low_bits;
+      coder.EncodeFreq(1, remainder >> low_bits, (pivot >> low_bits) + 1);
+      coder.EncodeFreq(1, remainder & ((1u << low_bits) - 1), 1u << low_bits);
+    }
   }
 
   // Track the running mean of the folded values (times 32) and the k that fits it.
