@@ -1,5 +1,7 @@
 #include "app/cdaudio/CueText.h"
 
+#include "app/platform/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -27,40 +29,13 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-// Length of the UTF-8 sequence starting at bytes[i], or 0 when it is malformed
-// (overlong forms, surrogates and code points above U+10FFFF included).
-std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
-  const std::uint8_t lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > bytes.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
+using platform::Utf8SequenceLength;
 
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = SequenceLength(bytes, i);
+    const std::size_t length = Utf8SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
   }
@@ -91,7 +66,7 @@ std::string DecodeCueText(std::string_view bytes) {
 std::string CutToCharacters(std::string_view utf8, std::size_t max_characters) {
   std::size_t end = 0;
   for (std::size_t count = 0; end < utf8.size() && count < max_characters; ++count) {
-    const std::size_t length = SequenceLength(utf8, end);
+    const std::size_t length = Utf8SequenceLength(utf8, end);
     end += length == 0 ? 1 : length;  // a stray byte counts as one character
   }
   return std::string(utf8.substr(0, end));
