@@ -4,6 +4,7 @@
 // sector into a sink (a file, or the buffered writer during a burn). The whole
 // image is never held in memory: the layout is computed first, then every sector
 // is generated in order.
+#include <ctime>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,21 @@ struct SYSTEMTIME {
   uint16_t wSecond;
   uint16_t wMilliseconds;
 };
+
+// The UTC calendar time of a time_t, as items and volume descriptors record it.
+inline SYSTEMTIME SystemTimeFromUtc(std::time_t seconds) {
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  SYSTEMTIME time{};
+  time.wYear = static_cast<uint16_t>(parts.tm_year + 1900);
+  time.wMonth = static_cast<uint16_t>(parts.tm_mon + 1);
+  time.wDay = static_cast<uint16_t>(parts.tm_mday);
+  time.wDayOfWeek = static_cast<uint16_t>(parts.tm_wday);
+  time.wHour = static_cast<uint16_t>(parts.tm_hour);
+  time.wMinute = static_cast<uint16_t>(parts.tm_min);
+  time.wSecond = static_cast<uint16_t>(parts.tm_sec);
+  return time;
+}
 
 // One file or folder of a data disc. Created by CreateFileItem / CreateDirItem,
 // owned by the caller's tree and released with DeleteItem. The builder fills the

@@ -34,20 +34,6 @@ namespace {
 
 constexpr uint64_t kMaxIsoFileBytes = 0xFFFFFFFFull;
 
-burnkit::SYSTEMTIME UtcTime(std::time_t seconds) {
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  burnkit::SYSTEMTIME time{};
-  time.wYear = static_cast<uint16_t>(parts.tm_year + 1900);
-  time.wMonth = static_cast<uint16_t>(parts.tm_mon + 1);
-  time.wDay = static_cast<uint16_t>(parts.tm_mday);
-  time.wDayOfWeek = static_cast<uint16_t>(parts.tm_wday);
-  time.wHour = static_cast<uint16_t>(parts.tm_hour);
-  time.wMinute = static_cast<uint16_t>(parts.tm_min);
-  time.wSecond = static_cast<uint16_t>(parts.tm_sec);
-  return time;
-}
-
 bool IsInside(const fs::path& path, const fs::path& folder) {
   auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
   return folderEnd == folder.end();
@@ -95,7 +81,7 @@ class DataDiscTreeBuilder {
     auto root = std::make_unique<DataDiscTree::Entry>();
     root->isoName = isoLabel;
     root->jolietName = jolietLabel;
-    CITEM* item = burnkit::CreateDirItem(CITEM::kDirectory, isoLabel.c_str(), label.c_str(), 0, UtcTime(rootTime));
+    CITEM* item = burnkit::CreateDirItem(CITEM::kDirectory, isoLabel.c_str(), label.c_str(), 0, burnkit::SystemTimeFromUtc(rootTime));
     if (item == nullptr) return Fail("out of memory");
     root->item.reset(item);
     tree_->root_ = std::move(root);
@@ -204,7 +190,7 @@ class DataDiscTreeBuilder {
       entry->isoName = names[i].iso;
       entry->jolietName = names[i].joliet;
       const struct stat& status = found[i].status;
-      const burnkit::SYSTEMTIME time = UtcTime(status.st_mtime);
+      const burnkit::SYSTEMTIME time = burnkit::SystemTimeFromUtc(status.st_mtime);
       const std::string& sourceName = found[i].source.name;
       CITEM* item = S_ISDIR(status.st_mode)
                         ? burnkit::CreateDirItem(CITEM::kDirectory, entry->isoName.c_str(), sourceName.c_str(), 0, time)

@@ -67,21 +67,6 @@ void PutVolumeDate(uint8_t* out, const SYSTEMTIME* time) {
   out[16] = 0;
 }
 
-SYSTEMTIME CurrentUtc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  SYSTEMTIME time{};
-  time.wYear = static_cast<uint16_t>(parts.tm_year + 1900);
-  time.wMonth = static_cast<uint16_t>(parts.tm_mon + 1);
-  time.wDay = static_cast<uint16_t>(parts.tm_mday);
-  time.wDayOfWeek = static_cast<uint16_t>(parts.tm_wday);
-  time.wHour = static_cast<uint16_t>(parts.tm_hour);
-  time.wMinute = static_cast<uint16_t>(parts.tm_min);
-  time.wSecond = static_cast<uint16_t>(parts.tm_sec);
-  return time;
-}
-
 void PutAText(uint8_t* out, size_t width, const std::string& text) {
   std::memset(out, ' ', width);
   std::memcpy(out, text.data(), std::min(width, text.size()));
@@ -161,7 +146,7 @@ class ImageStreamer {
       : tree_(tree), layout_(layout), out_(sink, layout.startSector), error_(error) {}
 
   bool Run() {
-    const SYSTEMTIME now = CurrentUtc();
+    const SYSTEMTIME now = SystemTimeFromUtc(std::time(nullptr));
     if (!out_.PutZeros(16 * kIsoSectorBytes)) return Fail("writing the image failed");
     if (!VolumeDescriptor(false, now) || !VolumeDescriptor(true, now) || !Terminator()) {
       return Fail("writing the image failed");
