@@ -95,15 +95,18 @@ int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& m
   return result;
 }
 
-}  // namespace
-
-int ParseCueSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
-                  const CueMessages& messages) {
+// Both entry points: a fresh sheet in the slot, the outcome of reading the
+// sheet's bytes reported, then the parse. `read_bytes(storage, bytes)` points
+// `bytes` at the sheet's text, keeping it in `storage` when it had to be read.
+template <typename ReadBytes>
+int ParseSheetFrom(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
+                   const CueMessages& messages, ReadBytes read_bytes) {
   std::ostream& err = *messages.err;
   try {
     if (!StartSheet(path, slot, err)) return 1;
-    std::string bytes;
-    switch (ReadSheetFile(path, bytes)) {
+    std::string storage;
+    std::string_view bytes;
+    switch (read_bytes(storage, bytes)) {
       case ReadResult::kOk:
         break;
       case ReadResult::kUnreadable:
@@ -121,21 +124,23 @@ int ParseCueSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& 
   }
 }
 
+}  // namespace
+
+int ParseCueSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
+                  const CueMessages& messages) {
+  return ParseSheetFrom(path, slot, messages, [&path](std::string& storage, std::string_view& bytes) {
+    const ReadResult result = ReadSheetFile(path, storage);
+    bytes = storage;
+    return result;
+  });
+}
+
 int ParseCueSheetBytes(std::string_view bytes, const std::filesystem::path& path,
                        std::unique_ptr<CueSheet>& slot, const CueMessages& messages) {
-  std::ostream& err = *messages.err;
-  try {
-    if (!StartSheet(path, slot, err)) return 1;
-    if (bytes.size() > kCueMaxFileBytes) {
-      err << "Cue file " << path.string() << " is larger than " << kCueMaxFileBytes
-          << " bytes; not a cue sheet\n";
-      return 1;
-    }
-    return ParseIntoSheet(bytes, *slot, messages);
-  } catch (const std::bad_alloc&) {
-    err << "out of dynamic memory in yy_create_buffer()\n";
-    return 1;
-  }
+  return ParseSheetFrom(path, slot, messages, [bytes](std::string&, std::string_view& text) {
+    text = bytes;
+    return bytes.size() > kCueMaxFileBytes ? ReadResult::kTooLarge : ReadResult::kOk;
+  });
 }
 
 void FreeCueSheet(std::unique_ptr<CueSheet>& slot) { slot.reset(); }
