@@ -43,6 +43,17 @@ class WriterImageSink final : public IImageSink {
   bool cancelled_ = false;
 };
 
+// Ends the session for a track writer's result other than "written". After a
+// failed WRITE the writer has stopped (31 was sent): nothing more can go out.
+void RaiseUnlessWritten(int32_t written, const char* path) {
+  if (written == kTrackWritten) return;
+  if (written == kTrackCancelled) throw SessionStopRaised{kStopCancelled};
+  if (written == kTrackFileError) throw TrackFileFailure(path);
+  if (written == kTrackWriteParamsRejected) throw SessionStopRaised{kStopWriteParamsRejected};
+  if (written == kTrackWriterNotOpen) throw SessionStopRaised{kStopWriterNotOpened};
+  throw SessionStopRaised{kStopWriteFailed};
+}
+
 }  // namespace
 
 CCreateDisc::CCreateDisc() = default;
@@ -134,11 +145,7 @@ int32_t CCreateDisc::CreateCdExtra() {
     } else {
       written = WriteTrackSAO(writer_, &track, parameters_.sink);
     }
-    if (written == kTrackCancelled) throw SessionStopRaised{kStopCancelled};
-    if (written == kTrackFileError) throw TrackFileFailure(track.path);
-    if (written == kTrackWriteParamsRejected) throw SessionStopRaised{kStopWriteParamsRejected};
-    if (written == kTrackWriterNotOpen) throw SessionStopRaised{kStopWriterNotOpened};
-    if (written != kTrackWritten) throw SessionStopRaised{kStopWriteFailed};
+    RaiseUnlessWritten(written, track.path);
   }
   Post(kNotifyAllTracksWritten);
 
@@ -353,14 +360,7 @@ int32_t CCreateDisc::CreateGeneric() {
     } else {
       written = WriteTrackSAO(writer_, &track, parameters_.sink);
     }
-    if (written == kTrackCancelled) throw SessionStopRaised{kStopCancelled};
-    if (written == kTrackFileError) throw TrackFileFailure(track.path);
-    if (written == kTrackWriteParamsRejected) throw SessionStopRaised{kStopWriteParamsRejected};
-    if (written == kTrackWriterNotOpen) throw SessionStopRaised{kStopWriterNotOpened};
-    if (written != kTrackWritten) {
-      // The writer has stopped after a failed WRITE (31 was sent): nothing more can go out.
-      throw SessionStopRaised{kStopWriteFailed};
-    }
+    RaiseUnlessWritten(written, track.path);
   }
   Post(kNotifyAllTracksWritten);
   return 1;
