@@ -64,19 +64,24 @@ report() {
   ours=$(best "$work/out.iso" "$wavecast" burn --data "$source" --image "$work/out.iso")
   genis=$(best "$work/out.iso" genisoimage -quiet -J -o "$work/out.iso" "$source")
   xorr=$(best "$work/out.iso" xorriso -as mkisofs -quiet -J -o "$work/out.iso" "$source")
-  # wavecast flushes its image to disk before it renames it into place; the other
-  # tools leave theirs in the page cache. These rows give them the same flush.
-  local genis_sync xorr_sync
+  # Replacing an existing image, wavecast flushes the new one to disk before it
+  # renames it into place; the other tools leave theirs in the page cache. These
+  # rows compare that case with the same flush for everyone.
+  local ours_replacing genis_sync xorr_sync
+  ours_replacing=$(best "$work/out.iso" sh -c ': > "$1" && exec "$2" burn --data "$3" --image "$1"' sh "$work/out.iso" "$wavecast" "$source")
   genis_sync=$(best "$work/out.iso" sh -c 'genisoimage -quiet -J -o "$1" "$2" && sync "$1"' sh "$work/out.iso" "$source")
   xorr_sync=$(best "$work/out.iso" sh -c 'xorriso -as mkisofs -quiet -J -o "$1" "$2" && sync "$1"' sh "$work/out.iso" "$source")
-  awk -v name="$name" -v o="$ours" -v g="$genis" -v x="$xorr" -v gs="$genis_sync" -v xs="$xorr_sync" 'BEGIN {
-    split(o, a, " "); split(g, b, " "); split(x, c, " "); split(gs, d, " "); split(xs, e, " ");
+  awk -v name="$name" -v o="$ours" -v g="$genis" -v x="$xorr" -v r="$ours_replacing" -v gs="$genis_sync" -v xs="$xorr_sync" 'BEGIN {
+    split(o, a, " "); split(g, b, " "); split(x, c, " "); split(r, f, " "); split(gs, d, " "); split(xs, e, " ");
     printf "%s\n", name;
-    printf "  wavecast burn --image       %7.2f s  peak %7.1f MiB\n", a[1], a[2] / 1024;
-    printf "  genisoimage -J              %7.2f s  peak %7.1f MiB  ratio %.2f\n", b[1], b[2] / 1024, (b[1] > 0 ? a[1] / b[1] : 0);
-    printf "  xorriso -as mkisofs -J      %7.2f s  peak %7.1f MiB  ratio %.2f\n", c[1], c[2] / 1024, (c[1] > 0 ? a[1] / c[1] : 0);
-    printf "  genisoimage -J, then sync   %7.2f s  peak %7.1f MiB  ratio %.2f\n", d[1], d[2] / 1024, (d[1] > 0 ? a[1] / d[1] : 0);
-    printf "  xorriso -J, then sync       %7.2f s  peak %7.1f MiB  ratio %.2f\n", e[1], e[2] / 1024, (e[1] > 0 ? a[1] / e[1] : 0);
+    printf "  new image\n";
+    printf "    wavecast burn --image       %7.2f s  peak %7.1f MiB\n", a[1], a[2] / 1024;
+    printf "    genisoimage -J              %7.2f s  peak %7.1f MiB  ratio %.2f\n", b[1], b[2] / 1024, (b[1] > 0 ? a[1] / b[1] : 0);
+    printf "    xorriso -as mkisofs -J      %7.2f s  peak %7.1f MiB  ratio %.2f\n", c[1], c[2] / 1024, (c[1] > 0 ? a[1] / c[1] : 0);
+    printf "  replacing an image (flushed to disk)\n";
+    printf "    wavecast burn --image       %7.2f s  peak %7.1f MiB\n", f[1], f[2] / 1024;
+    printf "    genisoimage -J, then sync   %7.2f s  peak %7.1f MiB  ratio %.2f\n", d[1], d[2] / 1024, (d[1] > 0 ? f[1] / d[1] : 0);
+    printf "    xorriso -J, then sync       %7.2f s  peak %7.1f MiB  ratio %.2f\n", e[1], e[2] / 1024, (e[1] > 0 ? f[1] / e[1] : 0);
   }'
 }
 

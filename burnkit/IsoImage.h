@@ -104,6 +104,17 @@ class BURNKIT_API IImageSink {
  public:
   virtual ~IImageSink() = default;
   virtual bool Write(const void* data, uint32_t length) = 0;
+  // Optional: appends up to `length` bytes read from the open file `fd` (from its
+  // current offset, which advances) to the image, so that a sink writing to a file
+  // can copy file data inside the kernel instead of through the streamer's buffer.
+  // Returns the bytes appended (fewer, even 0, hands the rest back to the streamer,
+  // which reads it itself) or -1 when writing failed. A sink that copies sees later
+  // pieces start wherever the copy ended, not on a sector boundary.
+  virtual int64_t CopyFromFile(int fd, uint64_t length) {
+    (void)fd;
+    (void)length;
+    return 0;
+  }
 };
 // Whole sectors per Write call: 22 sectors fits one chunk of the buffered writer.
 inline constexpr uint32_t kIsoStreamPieceBytes = 22 * kIsoSectorBytes;

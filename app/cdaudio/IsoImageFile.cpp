@@ -1,5 +1,9 @@
-// The image goes to a temporary file beside the target, is flushed to disk and
-// only then renamed over the target.
+// The image goes to a temporary file beside the target and is renamed over it
+// when complete. An image that replaces an existing file is flushed to disk
+// before the rename, so that a system crash cannot cost the user the old image
+// without giving the new one. A new image is left to the system's writeback, as
+// copying tools and other image builders leave their output: a system crash
+// before it reaches the disk can only cost that new file.
 #include "app/cdaudio/IsoImageFile.h"
 
 #include <fcntl.h>
@@ -13,12 +17,9 @@
 namespace tonecast::cdaudio {
 namespace {
 
-// Writes each piece straight to the file and starts the disk writing of every
-// 16 MiB as soon as it is complete, so that the final fsync has little left to
-// wait for and reading the sources overlaps with the disk writing.
 class FileImageSink final : public burnkit::IImageSink {
  public:
-  explicit FileImageSink(int fd) : fd_(fd) {}
+  FileImageSink(int fd, bool startWriteback) : fd_(fd), startWriteback_(startWriteback) {}
 
   bool Write(const void* data, uint32_t length) override {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -32,19 +33,52 @@ class FileImageSink final : public burnkit::IImageSink {
       }
       done += static_cast<size_t>(wrote);
     }
+    Advance(length);
+    return true;
+  }
+
+  // File data is copied inside the kernel (one copy from the page cache instead
+  // of two through a buffer). Where the system cannot copy between these two
+  // files (another file system, an old kernel) the streamer reads the rest.
+  int64_t CopyFromFile(int source, uint64_t length) override {
+    if (!copyWorks_) return 0;
+    uint64_t copied = 0;
+    while (copied < length) {
+      const ssize_t got = ::copy_file_range(source, nullptr, fd_, nullptr, length - copied, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+        error_ = std::strerror(errno);
+        return -1;
+      }
+      if (got < 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) copyWorks_ = false;
+      // EXDEV, EINVAL, EIO and the like, or the source ended: the streamer reads
+      // on and reports a source that fails or ended early itself.
+      if (got <= 0) break;
+      copied += static_cast<uint64_t>(got);
+      Advance(static_cast<uint64_t>(got));
+    }
+    return static_cast<int64_t>(copied);
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // When the image will be flushed at the end, the disk writing of every 16 MiB
+  // starts as soon as it is complete, so that the final fsync has little left to
+  // wait for and reading the sources overlaps with the disk writing.
+  void Advance(uint64_t length) {
     written_ += length;
-    if (written_ - flushedFrom_ >= kWritebackBytes) {
+    if (startWriteback_ && written_ - flushedFrom_ >= kWritebackBytes) {
       ::sync_file_range(fd_, static_cast<off_t>(flushedFrom_), static_cast<off_t>(written_ - flushedFrom_),
                         SYNC_FILE_RANGE_WRITE);
       flushedFrom_ = written_;
     }
-    return true;
   }
-  const std::string& error() const { return error_; }
 
- private:
   static constexpr uint64_t kWritebackBytes = 16u << 20;
   int fd_;
+  bool startWriteback_;
+  bool copyWorks_ = true;
   uint64_t written_ = 0;
   uint64_t flushedFrom_ = 0;
   std::string error_;
@@ -55,6 +89,8 @@ class FileImageSink final : public burnkit::IImageSink {
 bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  struct stat existing {};
+  const bool replacing = ::lstat(path.c_str(), &existing) == 0;
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
@@ -62,15 +98,18 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
     return false;
   }
   ::fchmod(fd, 0644);
-  FileImageSink sink(fd);
+  FileImageSink sink(fd, replacing);
   std::string reason;
   bool ok = burnkit::StreamISOImage(tree, &sink, &reason) == 1;
   if (!ok && reason == "writing the image failed" && !sink.error().empty()) reason += ": " + sink.error();
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && replacing && ::fsync(fd) != 0) {
     ok = false;
     reason = std::string("writing the image failed: ") + std::strerror(errno);
   }
-  ::close(fd);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    reason = std::string("writing the image failed: ") + std::strerror(errno);
+  }
   if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
     reason = "cannot save " + path + ": " + std::strerror(errno);

@@ -85,7 +85,7 @@ class SectorStream {
 
   // The disc address of the sector being filled.
   uint64_t sector() const { return startSector_ + (written_ + filled_) / kIsoSectorBytes; }
-  size_t offsetInSector() const { return filled_ % kIsoSectorBytes; }
+  size_t offsetInSector() const { return (written_ + filled_) % kIsoSectorBytes; }
 
   bool Put(const void* data, size_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -124,6 +124,16 @@ class SectorStream {
     return filled_ < piece_.size() || Send();
   }
   bool Finish() { return PadToSector() && (filled_ == 0 || Send()); }
+
+  // Offers the next `length` bytes of `fd` to the sink's own copy, after sending
+  // what the piece holds. The bytes copied (possibly fewer than asked), or -1.
+  int64_t CopyFromFile(int fd, uint64_t length) {
+    if (filled_ > 0 && !Send()) return -1;
+    const int64_t copied = sink_->CopyFromFile(fd, length);
+    if (copied < 0 || static_cast<uint64_t>(copied) > length) return -1;
+    written_ += static_cast<uint64_t>(copied);
+    return copied;
+  }
 
  private:
   bool Send() {
@@ -359,7 +369,12 @@ class ImageStreamer {
       return Fail(std::string(item.sourcePath) + " changed size since the disc was laid out");
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    uint64_t remaining = item.size;
+    const int64_t copied = out_.CopyFromFile(fd, item.size);
+    if (copied < 0) {
+      ::close(fd);
+      return Fail("writing the image failed");
+    }
+    uint64_t remaining = item.size - static_cast<uint64_t>(copied);
     while (remaining > 0) {
       size_t room = 0;
       uint8_t* space = out_.Space(&room);

@@ -223,6 +223,33 @@ TEST(IsoImageLayout, LongNamesAreCutTheSameInTablesAndRecords) {
   EXPECT_EQ(jolietRoot[68 + 25], 2);
 }
 
+TEST_F(IsoImageFiles, SinkCopyingFileDataGivesTheSameImage) {
+  // A file sink may copy file data itself, all of it, part of it (ending inside a
+  // sector) or none; the image must not change, and a failed copy ends it.
+  IsoTestTree tree("COPIES");
+  const size_t sizes[] = {2049, 0, 5000, 100000, 2048, 7};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string name = "F" + std::to_string(i) + ".BIN;1";
+    tree.AddFile(tree.root_entry(), name, MakeFile(name, sizes[i], static_cast<char>('k' + i)),
+                 static_cast<uint32_t>(sizes[i]));
+  }
+  const MemoryImageSink plain = Stream(tree);
+  for (const uint64_t perFile : {uint64_t{1} << 40, uint64_t{3000}, uint64_t{1}}) {
+    MemoryImageSink copying;
+    copying.copyPerFile = perFile;
+    std::string error;
+    ASSERT_EQ(StreamISOImage(&tree, &copying, &error), 1) << perFile << ": " << error;
+    EXPECT_GT(copying.copiedBytes, 0u);
+    EXPECT_FALSE(copying.badPiece) << perFile;
+    EXPECT_TRUE(copying.bytes == plain.bytes) << perFile;
+  }
+  MemoryImageSink failing;
+  failing.failCopy = true;
+  std::string error;
+  EXPECT_EQ(StreamISOImage(&tree, &failing, &error), 0);
+  EXPECT_EQ(error, "writing the image failed");
+}
+
 TEST_F(IsoImageFiles, FailuresEndTheImage) {
   EXPECT_EQ(CountISOLength(nullptr), 0xFFFFFFFFu);
   MemoryImageSink sink;

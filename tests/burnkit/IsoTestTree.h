@@ -1,6 +1,9 @@
 #pragma once
 // A small in-memory ITree for the image builder's tests: names are recorded as
 // given, the Joliet name defaults to the ISO one.
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,21 +71,42 @@ class IsoTestTree final : public ITree {
   Entry* root_ = nullptr;
 };
 
-// Keeps the whole image (tests use small ones) and checks the piece rule.
+// Keeps the whole image (tests use small ones) and checks the piece rule. With
+// copyPerFile set it also copies file data itself, as a file sink does: up to
+// that many bytes of each file (then hands the rest back), or fails the copy.
 class MemoryImageSink final : public IImageSink {
  public:
   bool Write(const void* data, uint32_t length) override {
-    if (length == 0 || length % kIsoSectorBytes != 0 || length > kIsoStreamPieceBytes) badPiece = true;
+    // After a copy, pieces continue wherever the copy ended.
+    const bool aligned = copiedBytes > 0 || length % kIsoSectorBytes == 0;
+    if (length == 0 || !aligned || length > kIsoStreamPieceBytes) badPiece = true;
     if (failAfterBytes >= 0 && static_cast<int64_t>(bytes.size()) + length > failAfterBytes) return false;
     const auto* begin = static_cast<const uint8_t*>(data);
     bytes.insert(bytes.end(), begin, begin + length);
     return true;
+  }
+  int64_t CopyFromFile(int fd, uint64_t length) override {
+    if (failCopy) return -1;
+    uint64_t copied = 0;
+    uint8_t buffer[4096];
+    while (copied < std::min(length, copyPerFile)) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, std::min(length, copyPerFile) - copied));
+      const ssize_t got = ::read(fd, buffer, want);
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + got);
+      copied += static_cast<uint64_t>(got);
+    }
+    copiedBytes += copied;
+    return static_cast<int64_t>(copied);
   }
   const uint8_t* Sector(uint32_t n) const { return bytes.data() + size_t{n} * kIsoSectorBytes; }
 
   std::vector<uint8_t> bytes;
   bool badPiece = false;
   int64_t failAfterBytes = -1;
+  uint64_t copyPerFile = 0;
+  bool failCopy = false;
+  uint64_t copiedBytes = 0;
 };
 
 }  // namespace tonecast::burnkit::testing
