@@ -164,6 +164,15 @@ TEST_F(BurnCommand, DataDiscImageIsWrittenAndHugeFilesAreRefused) {
   // 16 + 3 descriptors + 4 path tables + 2 x 2 folder extents + 1 file sector.
   EXPECT_NE(written.output.find("1 files, 1 folders, 28 sectors (57344 bytes)"), std::string::npos) << written.output;
   EXPECT_EQ(std::filesystem::file_size(File("t.iso")), 57344u);
+  // Written again over the existing image (the flushed path): replaced whole, no
+  // temporary file left beside it.
+  std::ofstream(File("tree/more.txt")) << std::string(3000, 'm');
+  const Outcome replaced = Wavecast({"burn", "--data", File("tree"), "--image", File("t.iso")});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
+  EXPECT_EQ(std::filesystem::file_size(File("t.iso")), 57344u + 2 * 2048u);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_NE(entry.path().filename().string().rfind(".t.iso", 0), 0u) << entry.path();
+  std::filesystem::remove(File("tree/more.txt"));
 
   // A file of 4 GiB cannot be recorded with a 32-bit size: refused, no image left.
   const std::string huge = File("tree/huge.bin");
