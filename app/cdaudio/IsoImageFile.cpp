@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,9 +20,11 @@ namespace {
 
 class FileImageSink final : public burnkit::IImageSink {
  public:
-  FileImageSink(int fd, bool startWriteback) : fd_(fd), startWriteback_(startWriteback) {}
+  FileImageSink(int fd, bool startWriteback, const IsoImageFileWatch& watch)
+      : fd_(fd), startWriteback_(startWriteback), watch_(watch) {}
 
   bool Write(const void* data, uint32_t length) override {
+    if (Stopped()) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < length) {
@@ -44,7 +47,10 @@ class FileImageSink final : public burnkit::IImageSink {
     if (!copyWorks_) return 0;
     uint64_t copied = 0;
     while (copied < length) {
-      const ssize_t got = ::copy_file_range(source, nullptr, fd_, nullptr, length - copied, 0);
+      if (Stopped()) return -1;
+      // In steps, so that progress and a stop are seen within a large file.
+      const uint64_t step = std::min<uint64_t>(length - copied, kWatchBytes);
+      const ssize_t got = ::copy_file_range(source, nullptr, fd_, nullptr, step, 0);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
         error_ = std::strerror(errno);
@@ -61,6 +67,7 @@ class FileImageSink final : public burnkit::IImageSink {
   }
 
   const std::string& error() const { return error_; }
+  uint64_t written() const { return written_; }
 
  private:
   // When the image will be flushed at the end, the disk writing of every 16 MiB
@@ -68,6 +75,10 @@ class FileImageSink final : public burnkit::IImageSink {
   // wait for and reading the sources overlaps with the disk writing.
   void Advance(uint64_t length) {
     written_ += length;
+    if (watch_.progress && written_ - reported_ >= kWatchBytes) {
+      reported_ = written_;
+      watch_.progress(written_);
+    }
     if (startWriteback_ && written_ - flushedFrom_ >= kWritebackBytes) {
       ::sync_file_range(fd_, static_cast<off_t>(flushedFrom_), static_cast<off_t>(written_ - flushedFrom_),
                         SYNC_FILE_RANGE_WRITE);
@@ -75,9 +86,18 @@ class FileImageSink final : public burnkit::IImageSink {
     }
   }
 
+  bool Stopped() {
+    if (watch_.stop == nullptr || !watch_.stop->load()) return false;
+    error_ = "stopped";
+    return true;
+  }
+
   static constexpr uint64_t kWritebackBytes = 16u << 20;
+  static constexpr uint64_t kWatchBytes = 8u << 20;
   int fd_;
   bool startWriteback_;
+  const IsoImageFileWatch& watch_;
+  uint64_t reported_ = 0;
   bool copyWorks_ = true;
   uint64_t written_ = 0;
   uint64_t flushedFrom_ = 0;
@@ -86,7 +106,8 @@ class FileImageSink final : public burnkit::IImageSink {
 
 }  // namespace
 
-bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error) {
+bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error,
+                       const IsoImageFileWatch& watch) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   struct stat existing {};
@@ -98,10 +119,14 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
     return false;
   }
   ::fchmod(fd, 0644);
-  FileImageSink sink(fd, replacing);
+  FileImageSink sink(fd, replacing, watch);
   std::string reason;
   bool ok = burnkit::StreamISOImage(tree, &sink, &reason) == 1;
   if (!ok && reason == "writing the image failed" && !sink.error().empty()) reason += ": " + sink.error();
+  if (!ok && watch.stop != nullptr && watch.stop->load()) {
+    reason = "stopped; " + path + (replacing ? " was left as it was" : " was not written");
+  }
+  if (ok && watch.progress) watch.progress(sink.written());
   if (ok && replacing && ::fsync(fd) != 0) {
     ok = false;
     reason = std::string("writing the image failed: ") + std::strerror(errno);

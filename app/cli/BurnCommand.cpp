@@ -310,7 +310,12 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   if (!options.dataPaths.empty()) {
     dataTree = BuildDataDisc(options.dataPaths, options.label, out, err);
     if (dataTree == nullptr) return kExitFailure;
-    if (!options.imagePath.empty()) return WriteDataDiscImage(dataTree.get(), options.imagePath, out, err);
+    if (!options.imagePath.empty()) {
+      const auto previous = std::signal(SIGINT, OnInterrupt);
+      const int written = WriteDataDiscImage(dataTree.get(), options.imagePath, &interrupted, out, err);
+      std::signal(SIGINT, previous);
+      return written;
+    }
   }
   CdTextEncoder encoder;
   const bool withCdText =

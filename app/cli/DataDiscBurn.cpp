@@ -1,7 +1,11 @@
 // wavecast burn --data: the item tree from files and folders, its size, its image.
 #include "app/cli/DataDiscBurn.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 
 #include "app/cdaudio/IsoImageFile.h"
@@ -45,10 +49,22 @@ std::unique_ptr<cdaudio::DataDiscTree> BuildDataDisc(const std::vector<std::stri
   return tree;
 }
 
-int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath, std::ostream& out,
-                       std::ostream& err) {
+int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath, const std::atomic<bool>* stop,
+                       std::ostream& out, std::ostream& err) {
+  cdaudio::IsoImageFileWatch watch;
+  watch.stop = stop;
+  // A percentage that redraws itself, on a terminal only: piped output stays plain.
+  const bool live = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+  const uint64_t total = burnkit::CountISOLength(tree);
+  if (live && total > 0) {
+    watch.progress = [&out, total](uint64_t written) {
+      out << "\rWriting the image: " << std::min<uint64_t>(100, written * 100 / total) << "%" << std::flush;
+    };
+  }
   std::string error;
-  if (!cdaudio::WriteIsoImageFile(tree, imagePath, &error)) {
+  const bool written = cdaudio::WriteIsoImageFile(tree, imagePath, &error, watch);
+  if (watch.progress) out << "\n";
+  if (!written) {
     err << "wavecast burn: " << error << "\n";
     return kExitFailure;
   }

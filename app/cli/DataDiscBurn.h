@@ -1,6 +1,7 @@
 #pragma once
 // The data disc part of `wavecast burn`: the item tree built from --data PATH...
 // (with its size shown) and the image written to a file (--image FILE.iso).
+#include <atomic>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -17,8 +18,9 @@ std::unique_ptr<cdaudio::DataDiscTree> BuildDataDisc(const std::vector<std::stri
                                                      const std::optional<std::string>& label,
                                                      std::ostream& out, std::ostream& err);
 
-// An exit code (kExitOk or kExitFailure).
-int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath, std::ostream& out,
-                       std::ostream& err);
+// An exit code (kExitOk or kExitFailure). Once `stop` turns true the image is
+// abandoned and nothing is left under imagePath but what was there before.
+int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath, const std::atomic<bool>* stop,
+                       std::ostream& out, std::ostream& err);
 
 }  // namespace tonecast::cli
