@@ -90,6 +90,8 @@ MainWindow::MainWindow(Options options)
           [this](bool enabled) { function_tabs_->setEnabled(enabled); }, Qt::QueuedConnection);
 
   connect(loader_bridge_.get(), &ProfileLoaderBridge::ListChanged, side_bar_, &SideBar::ReloadProfiles);
+  connect(loader_bridge_.get(), &ProfileLoaderBridge::SystemListComplete, side_bar_,
+          &SideBar::ChooseFirstProfileIfNone);
   connect(side_bar_, &SideBar::JobsChanged, this, [this] { model_->RefreshStatuses(); });
   connect(model_.get(), &MediaListModel::PathsDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> list;

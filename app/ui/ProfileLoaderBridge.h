@@ -13,11 +13,15 @@ class ProfileLoaderBridge : public QObject, public config::ProfileListObserver {
   using QObject::QObject;
   void OnCurrentProfileKnown() override { emit ListChanged(); }
   void OnEntryAdded() override { emit ListChanged(); }
-  void OnSystemListComplete() override { emit ListChanged(); }
+  void OnSystemListComplete() override {
+    emit ListChanged();
+    emit SystemListComplete();
+  }
   void OnUserListComplete() override { emit ListChanged(); }
 
  signals:
   void ListChanged();
+  void SystemListComplete();
 };
 
 }  // namespace tonecast::ui

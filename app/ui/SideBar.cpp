@@ -176,6 +176,10 @@ void SideBar::ReloadProfiles() {
   }
 }
 
+void SideBar::ChooseFirstProfileIfNone() {
+  if (!profiles_.Selected() && profiles_.Count() > 0) ChooseProfile(0);
+}
+
 void SideBar::ChooseProfile(int index) {
   if (index < 0) return;
   const std::optional<config::QuickSettings> quick = profiles_.Select(static_cast<std::size_t>(index));

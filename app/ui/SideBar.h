@@ -45,6 +45,10 @@ class SideBar : public QWidget {
 
   // The profile box again from the list (loaders added entries, a command ran).
   void ReloadProfiles();
+  // When the last-used profile could not be loaded (its file is gone, or the
+  // program moved), the first listed profile is chosen, rather than a side bar
+  // that names a profile it does not show.
+  void ChooseFirstProfileIfNone();
   // The selected jobs changed: the quick settings and the grid show their profiles.
   void ShowSelectedJobs();
   // Chooses the profile at `index` of the box, as the user would.

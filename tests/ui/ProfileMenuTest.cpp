@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/config/ProfileList.h"
+#include "app/config/SettingsStore.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PropertyGrid.h"
 #include "app/ui/SideBar.h"
@@ -170,6 +171,26 @@ void ProfileMenuTest::quickSettingsEditTheSelectedJobs() {
   side.Grid()->SetValue("ar", "48000");
   QCOMPARE(QString::fromStdString(window.Jobs().LockRows().JobAt(1).profile->GetValue("ar")), QString("48000"));
   QCOMPARE(side.SampleRateSlider()->value(), 3);
+}
+
+void ProfileMenuTest::missingLastProfileFallsBackToTheFirst() {
+  // The last-used profile's file is gone (deleted, or the program moved): the side
+  // bar must not name one profile while nothing is chosen.
+  config::SettingsStore& store = config::SettingsStore::Default();
+  const std::string kept = store.ReadString("last_profile_path", "");
+  QVERIFY(store.WriteString("last_profile_path", "/nowhere/profile/gone.pf"));
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  QTRY_VERIFY(window.Profiles().Selected().has_value());
+  QCOMPARE(*window.Profiles().Selected(), std::size_t{0});
+  QCOMPARE(side.ProfileBox()->currentIndex(), 0);
+  QVERIFY(side.EditedProfile() != nullptr);
+  QCOMPARE(side.EditedProfile()->GetName(), window.Profiles().At(0)->GetName());
+  QVERIFY(side.Grid()->ItemOf("ar") != nullptr);
+  QVERIFY(store.ReadString("last_profile_path", "") != "/nowhere/profile/gone.pf");
+  store.WriteString("last_profile_path", kept);
 }
 
 }  // namespace tonecast::ui::testing

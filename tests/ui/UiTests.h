@@ -37,6 +37,7 @@ class ProfileMenuTest : public QObject {
   void renameAndDeleteAUserProfile();
   void systemProfileMenuDisablesRenameAndDelete();
   void quickSettingsEditTheSelectedJobs();
+  void missingLastProfileFallsBackToTheFirst();
 };
 
 // The General and File pages.
