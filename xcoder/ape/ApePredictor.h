@@ -217,15 +217,14 @@ class LongFilter::Runner {
 
     outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
     // The step for this output: against its sign, larger when it is small
-    // compared with the recent average magnitude.
-    const std::int32_t magnitude = input < 0 ? detail::Sub(0, input) : input;
-    std::int16_t step = 0;
-    if (magnitude != 0) {
-      const int shift = 25 + (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
-      const std::int32_t size = std::int32_t{1} << (30 - shift);
-      step = static_cast<std::int16_t>(input < 0 ? size : -size);
-    }
-    steps_[position_] = step;
+    // compared with the recent average magnitude. Branch-free again: a branch
+    // on the input's sign is mispredicted about every other sample.
+    const std::int32_t negative = input >> 31;  // all ones for a negative input
+    const std::int32_t magnitude = detail::Sub(input ^ negative, negative);
+    const int shift = 25 + (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
+    const std::int32_t size = std::int32_t{1} << (30 - shift);
+    // InverseSign is zero for a zero input, which takes no step.
+    steps_[position_] = static_cast<std::int16_t>(detail::InverseSign(input) * size);
     average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
     // Older steps weigh less: halved after one and two samples and again after eight.
     steps_[position_ - 1] = static_cast<std::int16_t>(steps_[position_ - 1] >> 1);

@@ -131,8 +131,10 @@ struct ValueModel {
 [[gnu::always_inline]] inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   using namespace detail;
   // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0.
-  const std::uint32_t folded = value > 0 ? 2u * static_cast<std::uint32_t>(value) - 1
-                                         : 0u - 2u * static_cast<std::uint32_t>(value);
+  // Without a branch: the sign of a residual is as good as random.
+  const std::uint32_t negative = static_cast<std::uint32_t>(value >> 31);  // all ones when negative
+  const std::uint32_t twice = 2u * static_cast<std::uint32_t>(value);
+  const std::uint32_t folded = (twice ^ negative) - negative - static_cast<std::uint32_t>(value > 0);
   std::uint32_t pivot = model.ksum >> 5;
   if (pivot == 0) pivot = 1;
   // The quotient ("overflow") by the fixed model, the remainder uniformly.
