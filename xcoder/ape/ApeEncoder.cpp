@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "xcoder/ape/ApePredictor.h"
+#include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
 
 namespace tonecast::xcoder::ape {
@@ -165,6 +166,19 @@ class ApeEncoder::FrameCoder {
     }
   }
 
+#ifndef __SSE2__
+  // PredictorStep on a local copy of the state, shaped like VectorChannelPredictor.
+  class ScalarChannelPredictor {
+   public:
+    explicit ScalarChannelPredictor(const ChannelPredictor::State& state) : state_(state) {}
+    void Store(ChannelPredictor::State& state) const { state = state_; }
+    std::int32_t Step(std::int32_t sample, std::int32_t other) { return PredictorStep<true>(state_, sample, other); }
+
+   private:
+    ChannelPredictor::State state_;
+  };
+#endif
+
   // Stands in for the long filter at the level that has none.
   struct NoLongFilter {
     explicit NoLongFilter(std::vector<LongFilter>&) {}
@@ -184,8 +198,13 @@ class ApeEncoder::FrameCoder {
   // independent dependency chains that the core overlaps.
   template <int kOrder>
   void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
-    ChannelPredictor::State side_state = predictors_[0].state();
-    ChannelPredictor::State mid_state = predictors_[1].state();
+#ifdef __SSE2__
+    VectorChannelPredictor side_predictor(predictors_[0].state());
+    VectorChannelPredictor mid_predictor(predictors_[1].state());
+#else
+    ScalarChannelPredictor side_predictor(predictors_[0].state());
+    ScalarChannelPredictor mid_predictor(predictors_[1].state());
+#endif
     ValueModel side_model = models_[0], mid_model = models_[1];
     std::int32_t previous_mid = 0;
     using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder>>;
@@ -199,8 +218,8 @@ class ApeEncoder::FrameCoder {
       for (std::size_t i = 0; i < run; ++i) {
         std::int32_t side, mid;
         SideAndMid(pair[2 * i], pair[2 * i + 1], side, mid);
-        const std::int32_t side_residual = side_filter.Step(PredictorStep<true>(side_state, side, previous_mid));
-        const std::int32_t mid_residual = mid_filter.Step(PredictorStep<true>(mid_state, mid, side));
+        const std::int32_t side_residual = side_filter.Step(side_predictor.Step(side, previous_mid));
+        const std::int32_t mid_residual = mid_filter.Step(mid_predictor.Step(mid, side));
         previous_mid = mid;
         EncodeValue(coder, side_model, side_residual);
         EncodeValue(coder, mid_model, mid_residual);
@@ -209,8 +228,11 @@ class ApeEncoder::FrameCoder {
     }
     side_filter.Save();
     mid_filter.Save();
-    predictors_[0].set_state(side_state);
-    predictors_[1].set_state(mid_state);
+    ChannelPredictor::State state{};
+    side_predictor.Store(state);
+    predictors_[0].set_state(state);
+    mid_predictor.Store(state);
+    predictors_[1].set_state(state);
     models_[0] = side_model;
     models_[1] = mid_model;
   }

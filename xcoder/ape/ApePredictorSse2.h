@@ -1,0 +1,121 @@
+#pragma once
+// PredictorStep<true> (ApePredictor.h) with the tap histories and weights in
+// SSE2 registers, for the stereo loop that runs every sample of a frame. The
+// scalar step spends most of its work on nine multiplies and nine sign
+// updates per sample; here they are three vector multiplies and three
+// sign-times-sign updates. The arithmetic wraps at 32 bits exactly as the
+// scalar step's, so both produce the same residuals.
+#include <cstdint>
+
+#include "xcoder/ape/ApePredictor.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+namespace tonecast::xcoder::ape {
+
+class VectorChannelPredictor {
+ public:
+  explicit VectorChannelPredictor(const ChannelPredictor::State& state)
+      : history_a_(Load4(state.history_a)),
+        weights_a_(Load4(state.weights_a)),
+        history_b_(Load4(state.history_b)),
+        weights_b_(Load4(state.weights_b)),
+        history_b4_(_mm_cvtsi32_si128(state.history_b[4])),
+        weights_b4_(_mm_cvtsi32_si128(state.weights_b[4])),
+        head_a_(state.history_a[0]),
+        head_b_(state.history_b[0]),
+        last_smoothed_(state.last_smoothed),
+        last_sample_(state.last_sample),
+        last_other_(state.last_other) {}
+
+  void Store(ChannelPredictor::State& state) const {
+    Store4(state.history_a, history_a_);
+    Store4(state.weights_a, weights_a_);
+    Store4(state.history_b, history_b_);
+    Store4(state.weights_b, weights_b_);
+    state.history_b[4] = _mm_cvtsi128_si32(history_b4_);
+    state.weights_b[4] = _mm_cvtsi128_si32(weights_b4_);
+    state.last_smoothed = last_smoothed_;
+    state.last_sample = last_sample_;
+    state.last_other = last_other_;
+  }
+
+  // The residual of `sample`, `other` being the other channel's latest value.
+  std::int32_t Step(std::int32_t sample, std::int32_t other) {
+    using namespace detail;
+    // Both histories take a new head and its difference from the old head;
+    // the older entries move one lane up (the fifth B entry has its own register).
+    const std::int32_t difference_a = Sub(last_smoothed_, head_a_);
+    head_a_ = last_smoothed_;
+    history_a_ = PushTwo(last_smoothed_, difference_a, history_a_);
+
+    const std::int32_t smoothed_other = Sub(other, Decay(last_other_));
+    last_other_ = other;
+    const std::int32_t difference_b = Sub(smoothed_other, head_b_);
+    head_b_ = smoothed_other;
+    history_b4_ = _mm_srli_si128(history_b_, 12);
+    history_b_ = PushTwo(smoothed_other, difference_b, history_b_);
+
+    const std::int32_t prediction_a = HorizontalSum(PairProducts(history_a_, weights_a_));
+    const std::int32_t prediction_b = HorizontalSum(
+        _mm_add_epi32(PairProducts(history_b_, weights_b_), _mm_mul_epu32(history_b4_, weights_b4_)));
+
+    const std::int32_t smoothed = Sub(sample, Decay(last_sample_));
+    const std::int32_t residual = Sub(smoothed, Add(prediction_a, prediction_b >> 1) >> 10);
+    last_smoothed_ = smoothed;
+    last_sample_ = sample;
+
+    // Each weight moves by sign(history) * sign(residual). pmaddwd forms the
+    // product: the sign vector's low halves times the residual's sign in the
+    // low half of each lane, zero in the high half.
+    const std::int32_t residual_sign = (residual > 0) - (residual < 0);
+    const __m128i factor = _mm_set1_epi32(residual_sign & 0xFFFF);
+    weights_a_ = _mm_add_epi32(weights_a_, _mm_madd_epi16(Signs(history_a_), factor));
+    weights_b_ = _mm_add_epi32(weights_b_, _mm_madd_epi16(Signs(history_b_), factor));
+    weights_b4_ = _mm_add_epi32(weights_b4_, _mm_madd_epi16(Signs(history_b4_), factor));
+    return residual;
+  }
+
+ private:
+  static __m128i Load4(const std::int32_t* values) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+  }
+  static void Store4(std::int32_t* values, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), v); }
+
+  // {head, difference, old[1], old[2]}.
+  static __m128i PushTwo(std::int32_t head, std::int32_t difference, __m128i old) {
+    const __m128i front = _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(difference));
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(front), _mm_castsi128_ps(old), _MM_SHUFFLE(2, 1, 1, 0)));
+  }
+
+  // Lanes 0 and 2 hold h0*w0 + h1*w1 and h2*w2 + h3*w3, wrapped to 32 bits
+  // (the low half of an unsigned 64-bit product is the wrapped signed one);
+  // lanes 1 and 3 hold nothing of use.
+  static __m128i PairProducts(__m128i history, __m128i weights) {
+    const __m128i even = _mm_mul_epu32(history, weights);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(history, 32), _mm_srli_epi64(weights, 32));
+    return _mm_add_epi32(even, odd);
+  }
+
+  // Lane 0 plus lane 2.
+  static std::int32_t HorizontalSum(__m128i pair_products) {
+    return _mm_cvtsi128_si32(_mm_add_epi32(pair_products, _mm_shuffle_epi32(pair_products, _MM_SHUFFLE(1, 0, 3, 2))));
+  }
+
+  // -1, 0 or +1 per lane.
+  static __m128i Signs(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_sub_epi32(_mm_cmpgt_epi32(zero, v), _mm_cmpgt_epi32(v, zero));
+  }
+
+  __m128i history_a_, weights_a_;
+  __m128i history_b_, weights_b_;
+  __m128i history_b4_, weights_b4_;  // the fifth B tap in lane 0, zeros above
+  std::int32_t head_a_, head_b_;     // lane 0 of the histories, kept as scalars too
+  std::int32_t last_smoothed_, last_sample_, last_other_;
+};
+
+}  // namespace tonecast::xcoder::ape
+#endif
