@@ -120,9 +120,11 @@ class RangeEncoder {
   std::uint32_t range_ = 0;
 };
 
-// Adaptive parameters of one channel's residual stream; reset every frame.
+// The adaptive state of one channel's residual stream; reset every frame.
+// Only the running sum sets how values are coded in this file version (the
+// reference coder also keeps a Rice parameter beside it that no coding step
+// of this version reads, so it is left out).
 struct ValueModel {
-  std::uint32_t k = 10;
   std::uint32_t ksum = 16u << 10;
 };
 
@@ -170,13 +172,8 @@ struct ValueModel {
     }
   }
 
-  // Track the running mean of the folded values (times 32) and the k that fits it.
+  // Track the running mean of the folded values (times 32).
   model.ksum += (folded + 1) / 2 - ((model.ksum + 16) >> 5);
-  if (model.ksum < (model.k ? 1u << (model.k + 4) : 0u)) {
-    --model.k;
-  } else if (model.ksum >= (std::uint64_t{1} << (model.k + 5))) {
-    ++model.k;
-  }
 }
 
 }  // namespace tonecast::xcoder::ape
