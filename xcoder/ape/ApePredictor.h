@@ -99,7 +99,9 @@ class LongFilter {
   int fraction_bits_;
   std::int32_t average_ = 0;
   std::vector<std::int16_t> weights_;
-  // Past clipped outputs and their adaption steps; slid back when full.
+  // Past clipped outputs and their adaption steps; slid back when full. A
+  // step is kept as first made, in units of eight; its decay with age is
+  // applied when it is used (Runner::kAgedSteps).
   std::vector<std::int16_t> outputs_;
   std::vector<std::int16_t> steps_;
   std::size_t position_ = 0;
@@ -201,17 +203,18 @@ class LongFilter::Runner {
 #endif
     const std::int32_t residual = detail::Sub(input, detail::Add(dot, rounding_) >> fraction_bits_);
 
-    // Branch-free: the sign of a residual is as good as random.
-    const auto sign = static_cast<std::int16_t>(detail::InverseSign(residual));
+    // Each weight moves by its output's aged step times the residual's
+    // (inverse) sign, picked without a branch: that sign is as good as random.
+    const std::int16_t* factors = kAgedSteps.by_sign[detail::InverseSign(residual) + 1];
 #ifdef __SSE2__
-    const __m128i signs = _mm_set1_epi16(sign);
     for (std::size_t v = 0; v < kVectors; ++v) {
       const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
-      weights_[v] = _mm_add_epi16(weights_[v], _mm_mullo_epi16(s, signs));
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factors + 8 * v));
+      weights_[v] = _mm_add_epi16(weights_[v], _mm_mullo_epi16(s, f));
     }
 #else
     for (std::size_t i = 0; i < order; ++i) {
-      weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * sign);
+      weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * factors[i]);
     }
 #endif
 
@@ -221,15 +224,11 @@ class LongFilter::Runner {
     // on the input's sign is mispredicted about every other sample.
     const std::int32_t negative = input >> 31;  // all ones for a negative input
     const std::int32_t magnitude = detail::Sub(input ^ negative, negative);
-    const int shift = 25 + (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
-    const std::int32_t size = std::int32_t{1} << (30 - shift);
-    // InverseSign is zero for a zero input, which takes no step.
-    steps_[position_] = static_cast<std::int16_t>(detail::InverseSign(input) * size);
+    // The step is 32, 16 or 8 (stored as 4, 2 or 1 eights). InverseSign is
+    // zero for a zero input, which takes no step.
+    const int halvings = (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
+    steps_[position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
     average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
-    // Older steps weigh less: halved after one and two samples and again after eight.
-    steps_[position_ - 1] = static_cast<std::int16_t>(steps_[position_ - 1] >> 1);
-    steps_[position_ - 2] = static_cast<std::int16_t>(steps_[position_ - 2] >> 1);
-    steps_[position_ - 8] = static_cast<std::int16_t>(steps_[position_ - 8] >> 1);
 
     if (++position_ == window_end_) {
       std::memmove(outputs_, outputs_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
@@ -241,6 +240,25 @@ class LongFilter::Runner {
 
  private:
   static constexpr std::size_t kVectors = static_cast<std::size_t>(kOrder) / 8;
+
+  // A step weighs less with age: it is halved once it is two samples old,
+  // again at three and again at nine, so at the age of each filter tap it is
+  // 8, 4, 2 or 1 times its stored eights (exact: steps are multiples of
+  // eight). by_sign[s + 1][i] is that factor times s, for the tap i whose
+  // output is kOrder - i samples old.
+  struct AgedSteps {
+    std::int16_t by_sign[3][kOrder];
+  };
+  static constexpr AgedSteps MakeAgedSteps() {
+    AgedSteps table{};
+    for (int i = 0; i < kOrder; ++i) {
+      const int age = kOrder - i;
+      const int factor = age == 1 ? 8 : age == 2 ? 4 : age <= 8 ? 2 : 1;
+      for (int s = -1; s <= 1; ++s) table.by_sign[s + 1][i] = static_cast<std::int16_t>(s * factor);
+    }
+    return table;
+  }
+  static constexpr AgedSteps kAgedSteps = MakeAgedSteps();
   LongFilter& filter_;
   std::int16_t* const outputs_;
   std::int16_t* const steps_;
