@@ -12,6 +12,12 @@
 #include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
 
+// The stereo loop has a second build for newer x86-64 processors (GCC and
+// Clang target attributes, chosen at run time).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TONECAST_APE_AVX2 1
+#endif
+
 namespace tonecast::xcoder::ape {
 namespace {
 
@@ -158,6 +164,16 @@ class ApeEncoder::FrameCoder {
     // One long filter per channel (every level but the highest) goes through
     // a loop made for its order; other shapes go stage by stage.
     const int order = filters_[0].size() == 1 ? filters_[0][0].order() : filters_[0].empty() ? 0 : -1;
+#ifdef TONECAST_APE_AVX2
+    if (CpuHasAvx2()) {
+      switch (order) {
+        case 0: return EncodeStereoFusedAvx2<0>(samples, blocks);
+        case 16: return EncodeStereoFusedAvx2<16>(samples, blocks);
+        case 64: return EncodeStereoFusedAvx2<64>(samples, blocks);
+        default: return EncodeStereoStaged(samples, blocks);
+      }
+    }
+#endif
     switch (order) {
       case 0: return EncodeStereoFused<0>(samples, blocks);
       case 16: return EncodeStereoFused<16>(samples, blocks);
@@ -165,6 +181,29 @@ class ApeEncoder::FrameCoder {
       default: return EncodeStereoStaged(samples, blocks);
     }
   }
+
+  template <int kOrder>
+  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
+    EncodeStereoFusedBody<kOrder>(samples, blocks);
+  }
+
+#ifdef TONECAST_APE_AVX2
+  // The same loop built for processors with AVX2, BMI1/2 and LZCNT, chosen at
+  // run time: three-operand vector forms, shifts by any register and a direct
+  // leading-zero count shorten the loop by a good share of its instructions.
+  // Everything the body calls is inline, so it is compiled for this target
+  // too; the output is the same byte for byte.
+  template <int kOrder>
+  [[gnu::target("avx2,bmi,bmi2,lzcnt")]] void EncodeStereoFusedAvx2(const std::int16_t* samples, std::size_t blocks) {
+    EncodeStereoFusedBody<kOrder>(samples, blocks);
+  }
+
+  static bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+    return has;
+  }
+#endif
 
 #ifndef __SSE2__
   // PredictorStep on a local copy of the state, shaped like VectorChannelPredictor.
@@ -197,7 +236,7 @@ class ApeEncoder::FrameCoder {
   // locals: the two channels' predictors, filters and the range coder are
   // independent dependency chains that the core overlaps.
   template <int kOrder>
-  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
+  [[gnu::always_inline]] void EncodeStereoFusedBody(const std::int16_t* samples, std::size_t blocks) {
 #ifdef __SSE2__
     VectorChannelPredictor side_predictor(predictors_[0].state());
     VectorChannelPredictor mid_predictor(predictors_[1].state());

@@ -19,19 +19,19 @@ namespace detail {
 // Past values kept beyond a long filter's own window before sliding it back.
 inline constexpr std::size_t kLongFilterWindow = 512;
 // Wrapping 32-bit helpers: the decoders overflow silently, so must we.
-inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-inline std::int32_t Add(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 // -1 for positive, +1 for negative, 0 for zero: the format's adaption direction.
-inline std::int32_t InverseSign(std::int32_t x) { return (x < 0) - (x > 0); }
+[[gnu::always_inline]] inline std::int32_t InverseSign(std::int32_t x) { return (x < 0) - (x > 0); }
 // The smoothed previous value: x * 31 / 32, rounded down.
-inline std::int32_t Decay(std::int32_t x) { return Mul(x, 31) >> 5; }
+[[gnu::always_inline]] inline std::int32_t Decay(std::int32_t x) { return Mul(x, 31) >> 5; }
 }  // namespace detail
 
 // First-order smoothing, then a sign-sign adaptive predictor over the last
@@ -182,7 +182,7 @@ class LongFilter::Runner {
 #endif
   }
 
-  std::int32_t Step(std::int32_t input) {
+  [[gnu::always_inline]] std::int32_t Step(std::int32_t input) {
     constexpr auto order = static_cast<std::size_t>(kOrder);
     const std::int16_t* past = outputs_ + position_ - order;
     const std::int16_t* past_steps = steps_ + position_ - order;

@@ -42,7 +42,7 @@ class VectorChannelPredictor {
   }
 
   // The residual of `sample`, `other` being the other channel's latest value.
-  std::int32_t Step(std::int32_t sample, std::int32_t other) {
+  [[gnu::always_inline]] std::int32_t Step(std::int32_t sample, std::int32_t other) {
     using namespace detail;
     // Both histories take a new head and its difference from the old head;
     // the older entries move one lane up (the fifth B entry has its own register).
@@ -84,7 +84,7 @@ class VectorChannelPredictor {
   static void Store4(std::int32_t* values, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), v); }
 
   // {head, difference, old[1], old[2]}.
-  static __m128i PushTwo(std::int32_t head, std::int32_t difference, __m128i old) {
+  [[gnu::always_inline]] static __m128i PushTwo(std::int32_t head, std::int32_t difference, __m128i old) {
     const __m128i front = _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(difference));
     return _mm_castps_si128(
         _mm_shuffle_ps(_mm_castsi128_ps(front), _mm_castsi128_ps(old), _MM_SHUFFLE(2, 1, 1, 0)));
@@ -93,19 +93,19 @@ class VectorChannelPredictor {
   // Lanes 0 and 2 hold h0*w0 + h1*w1 and h2*w2 + h3*w3, wrapped to 32 bits
   // (the low half of an unsigned 64-bit product is the wrapped signed one);
   // lanes 1 and 3 hold nothing of use.
-  static __m128i PairProducts(__m128i history, __m128i weights) {
+  [[gnu::always_inline]] static __m128i PairProducts(__m128i history, __m128i weights) {
     const __m128i even = _mm_mul_epu32(history, weights);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(history, 32), _mm_srli_epi64(weights, 32));
     return _mm_add_epi32(even, odd);
   }
 
   // Lane 0 plus lane 2.
-  static std::int32_t HorizontalSum(__m128i pair_products) {
+  [[gnu::always_inline]] static std::int32_t HorizontalSum(__m128i pair_products) {
     return _mm_cvtsi128_si32(_mm_add_epi32(pair_products, _mm_shuffle_epi32(pair_products, _MM_SHUFFLE(1, 0, 3, 2))));
   }
 
   // -1, 0 or +1 per lane.
-  static __m128i Signs(__m128i v) {
+  [[gnu::always_inline]] static __m128i Signs(__m128i v) {
     const __m128i zero = _mm_setzero_si128();
     return _mm_sub_epi32(_mm_cmpgt_epi32(zero, v), _mm_cmpgt_epi32(v, zero));
   }
