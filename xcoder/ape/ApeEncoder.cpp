@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -26,6 +27,10 @@ constexpr std::uint32_t kDescriptorBytes = 52;
 constexpr std::uint32_t kHeaderBytes = 24;
 constexpr std::uint32_t kWavHeaderBytes = 44;
 constexpr std::uint32_t kBaseBlocksPerFrame = 73728;
+// Compressed audio kept in memory before it goes to a temporary file: a
+// whole CD track at normal compression fits.
+constexpr std::size_t kAudioInMemoryBytes = std::size_t{64} << 20;
+constexpr std::size_t kAudioChunkBytes = std::size_t{1} << 20;  // a multiple of the word size
 // A frame's CRC word has its top bit set when a word of these flags follows.
 constexpr std::uint32_t kCrcHasFlags = 1u << 31;
 constexpr std::uint32_t kFrameMonoSilence = 1;
@@ -327,13 +332,11 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings, int threads) : settin
   max_jobs_ = threads > 0 ? static_cast<std::size_t>(threads)
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
   pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
-  spill_.reset(std::tmpfile());
-  if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
 }
 
 ApeEncoder::~ApeEncoder() {
   // Let running jobs finish before their results are dropped.
-  for (auto& job : jobs_) job.bytes.wait();
+  for (auto& job : jobs_) job.output.wait();
 }
 
 void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
@@ -350,54 +353,104 @@ void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
 }
 
 void ApeEncoder::DispatchFrame() {
-  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
   const auto blocks = static_cast<std::uint32_t>(pending_blocks_);
   const int channels = settings_.channels;
   const CompressionLevel level = settings_.level;
+  const std::size_t frame_samples = static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels);
+  pending_blocks_ = 0;
+  if (max_jobs_ == 1) {
+    // One thread: compress right here, reusing the coder and both buffers.
+    if (!coder_) coder_ = std::make_unique<FrameCoder>(channels, level);
+    frame_bytes_.clear();
+    coder_->Encode(pending_.data(), blocks, frame_bytes_);
+    AppendFrame(frame_bytes_, blocks);
+    return;
+  }
+  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
   jobs_.push_back({std::async(std::launch::async,
-                              [samples = std::move(pending_), blocks, channels, level] {
+                              [samples = std::move(pending_), blocks, channels, level]() mutable {
                                 FrameCoder coder(channels, level);
-                                std::vector<std::uint8_t> bytes;
-                                bytes.reserve(samples.size() * 2 + 64);
-                                coder.Encode(samples.data(), blocks, bytes);
-                                return bytes;
+                                FrameOutput output;
+                                output.bytes.reserve(samples.size() * 2 + 64);
+                                coder.Encode(samples.data(), blocks, output.bytes);
+                                output.samples = std::move(samples);
+                                return output;
                               }),
                    blocks});
-  pending_.assign(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels), 0);
-  pending_blocks_ = 0;
+  // A finished job's buffer if there is one: it is overwritten before use.
+  pending_ = std::move(spare_samples_);
+  pending_.resize(frame_samples);
 }
 
 void ApeEncoder::CollectOldestFrame() {
   FrameJob job = std::move(jobs_.front());
   jobs_.pop_front();
-  const std::vector<std::uint8_t> frame = job.bytes.get();
+  FrameOutput output = job.output.get();
+  AppendFrame(output.bytes, job.blocks);
+  spare_samples_ = std::move(output.samples);
+}
+
+void ApeEncoder::AppendFrame(const std::vector<std::uint8_t>& frame, std::uint32_t blocks) {
   frame_offsets_.push_back(stream_bytes_);
   stream_bytes_ += frame.size();
   // The frame continues the previous one's last, incomplete word: decoders
   // read frames back to back and find each one where the last one ended.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(word_tail_.size() + frame.size());
-  bytes.assign(word_tail_.begin(), word_tail_.end());
-  bytes.insert(bytes.end(), frame.begin(), frame.end());
-  const std::size_t whole = bytes.size() & ~std::size_t{3};
-  word_tail_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
-  bytes.resize(whole);
-  WriteWords(bytes);
-  total_blocks_ += job.blocks;
-  last_frame_blocks_ = job.blocks;
+  std::size_t used = 0;
+  if (!word_tail_.empty()) {
+    used = std::min(frame.size(), 4 - word_tail_.size());
+    word_tail_.insert(word_tail_.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(used));
+    if (word_tail_.size() == 4) {
+      StoreWords(word_tail_.data(), 4);
+      word_tail_.clear();
+    }
+  }
+  const std::size_t whole = (frame.size() - used) & ~std::size_t{3};
+  StoreWords(frame.data() + used, whole);
+  word_tail_.insert(word_tail_.end(), frame.begin() + static_cast<std::ptrdiff_t>(used + whole), frame.end());
+  total_blocks_ += blocks;
+  last_frame_blocks_ = blocks;
 }
 
-void ApeEncoder::WriteWords(std::vector<std::uint8_t>& bytes) {
-  // The stream is stored as little-endian 32-bit words: each group of four
-  // stream bytes is written reversed.
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    std::swap(bytes[i], bytes[i + 3]);
-    std::swap(bytes[i + 1], bytes[i + 2]);
+void ApeEncoder::StoreWords(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    if (audio_chunks_.empty() || audio_chunks_.back().used == kAudioChunkBytes) {
+      if (audio_chunks_.size() * kAudioChunkBytes >= kAudioInMemoryBytes) {
+        SpillChunks();
+      } else {
+        // Not value-initialised: every byte is written before it is read.
+        audio_chunks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kAudioChunkBytes]), 0});
+      }
+    }
+    AudioChunk& chunk = audio_chunks_.back();
+    const std::size_t take = std::min(count, kAudioChunkBytes - chunk.used);
+    // The stream is stored as little-endian 32-bit words: each group of four
+    // stream bytes is written reversed.
+    for (std::size_t i = 0; i < take; i += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, bytes + i, 4);
+      word = __builtin_bswap32(word);
+      std::memcpy(chunk.bytes.get() + chunk.used + i, &word, 4);
+    }
+    chunk.used += take;
+    bytes += take;
+    count -= take;
+    audio_bytes_ += take;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), spill_.get()) != bytes.size()) {
-    throw ApeEncoderError("cannot write the compressed audio to a temporary file");
+}
+
+void ApeEncoder::SpillChunks() {
+  if (!spill_) {
+    spill_.reset(std::tmpfile());
+    if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
   }
-  audio_bytes_ += bytes.size();
+  for (const AudioChunk& chunk : audio_chunks_) {
+    if (std::fwrite(chunk.bytes.get(), 1, chunk.used, spill_.get()) != chunk.used) {
+      throw ApeEncoderError("cannot write the compressed audio to a temporary file");
+    }
+  }
+  // Keep one chunk's memory for what follows.
+  audio_chunks_.resize(1);
+  audio_chunks_.front().used = 0;
 }
 
 void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
@@ -408,7 +461,7 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   if (frame_offsets_.empty()) throw ApeEncoderError("no audio samples to encode");
   if (!word_tail_.empty()) {
     word_tail_.resize(4, 0);
-    WriteWords(word_tail_);
+    StoreWords(word_tail_.data(), 4);
     word_tail_.clear();
   }
 
@@ -465,11 +518,19 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
 
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
 
-  if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
-    throw ApeEncoderError("cannot read back the compressed audio");
+  if (!spill_) {
+    for (const AudioChunk& chunk : audio_chunks_) {
+      out.write(reinterpret_cast<const char*>(chunk.bytes.get()), static_cast<std::streamsize>(chunk.used));
+    }
+  } else {
+    SpillChunks();
+    if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+      throw ApeEncoderError("cannot read back the compressed audio");
+    }
   }
-  std::vector<char> chunk(1 << 16);
-  std::uint64_t left = audio_bytes_;
+  audio_chunks_.clear();
+  std::vector<char> chunk(spill_ ? std::size_t{1} << 16 : 0);
+  std::uint64_t left = spill_ ? audio_bytes_ : 0;
   while (left > 0 && out) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
     if (std::fread(chunk.data(), 1, want, spill_.get()) != want) {
