@@ -168,7 +168,10 @@ class ApeEncoder::FrameCoder {
   void EncodeStereo(const std::int16_t* samples, std::size_t blocks) {
     // One long filter per channel (every level but the highest) goes through
     // a loop made for its order; other shapes go stage by stage.
-    const int order = filters_[0].size() == 1 ? filters_[0][0].order() : filters_[0].empty() ? 0 : -1;
+    // Both levels with one long filter use 11 fraction bits.
+    const int order = filters_[0].empty()                                                   ? 0
+                      : filters_[0].size() == 1 && filters_[0][0].fraction_bits() == 11 ? filters_[0][0].order()
+                                                                                          : -1;
 #ifdef TONECAST_APE_AVX2
     if (CpuHasAvx2()) {
       switch (order) {
@@ -251,7 +254,7 @@ class ApeEncoder::FrameCoder {
 #endif
     ValueModel side_model = models_[0], mid_model = models_[1];
     std::int32_t previous_mid = 0;
-    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder>>;
+    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder, 11>>;
     Filter side_filter(filters_[0]);
     Filter mid_filter(filters_[1]);
     for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {

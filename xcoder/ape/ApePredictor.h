@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #ifdef __SSE2__
@@ -85,25 +86,29 @@ class LongFilter {
   void CompressBlock(std::int32_t* values, std::size_t count);
   int order() const { return order_; }
 
-  // A run's working copy of a filter of known order (kOrder == order), one
-  // sample at a time: the weights sit in registers and the loops have fixed
-  // bounds. Save puts the state back.
-  template <int kOrder>
+  int fraction_bits() const { return fraction_bits_; }
+
+  // A run's working copy of a filter of known shape (kOrder == order,
+  // kFractionBits == fraction_bits), one sample at a time: the weights sit in
+  // registers, the loops have fixed bounds and the shifts are constants, so
+  // two filters and the rest of a stereo loop fit the registers. Save puts
+  // the state back.
+  template <int kOrder, int kFractionBits>
   class Runner;
 
  private:
-  template <int kOrder>
+  template <int kOrder, int kFractionBits>
   void CompressRun(std::int32_t* values, std::size_t count);
 
   int order_;
   int fraction_bits_;
   std::int32_t average_ = 0;
   std::vector<std::int16_t> weights_;
-  // Past clipped outputs and their adaption steps; slid back when full. A
-  // step is kept as first made, in units of eight; its decay with age is
-  // applied when it is used (Runner::kAgedSteps).
-  std::vector<std::int16_t> outputs_;
-  std::vector<std::int16_t> steps_;
+  // Past clipped outputs, then (at order + kLongFilterWindow) their
+  // adaption steps; both slid back when full. A step is kept as first made,
+  // in units of eight; its decay with age is applied when it is used
+  // (Runner::kAgedSteps).
+  std::vector<std::int16_t> history_;
   std::size_t position_ = 0;
 };
 
@@ -147,20 +152,16 @@ inline std::int32_t PredictorStep(ChannelPredictor::State& state, std::int32_t s
   return residual;
 }
 
-template <int kOrder>
+template <int kOrder, int kFractionBits>
 class LongFilter::Runner {
  public:
   // Runs the only filter of `chain`.
   explicit Runner(std::vector<LongFilter>& chain) : Runner(chain.front()) {}
   explicit Runner(LongFilter& filter)
-      : filter_(filter),
-        outputs_(filter.outputs_.data()),
-        steps_(filter.steps_.data()),
-        window_end_(filter.outputs_.size()),
-        position_(filter.position_),
-        average_(filter.average_),
-        fraction_bits_(filter.fraction_bits_),
-        rounding_(std::int32_t{1} << (filter.fraction_bits_ - 1)) {
+      : filter_(filter), history_(filter.history_.data()), position_(filter.position_), average_(filter.average_) {
+    if (filter.order_ != kOrder || filter.fraction_bits_ != kFractionBits) {
+      throw std::logic_error("long filter run with the wrong shape");
+    }
 #ifdef __SSE2__
     for (std::size_t v = 0; v < kVectors; ++v) {
       weights_[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filter.weights_.data() + 8 * v));
@@ -184,8 +185,8 @@ class LongFilter::Runner {
 
   [[gnu::always_inline]] std::int32_t Step(std::int32_t input) {
     constexpr auto order = static_cast<std::size_t>(kOrder);
-    const std::int16_t* past = outputs_ + position_ - order;
-    const std::int16_t* past_steps = steps_ + position_ - order;
+    const std::int16_t* past = history_ + position_ - order;
+    const std::int16_t* past_steps = past + kSpan;
 #ifdef __SSE2__
     // Eight 16-bit lanes per register: pmaddwd forms the dot product's pair
     // sums and pmullw applies the adaption, both wrapping as the decoders do.
@@ -201,7 +202,7 @@ class LongFilter::Runner {
     std::int32_t dot = 0;
     for (std::size_t i = 0; i < order; ++i) dot = detail::Add(dot, weights_[i] * past[i]);
 #endif
-    const std::int32_t residual = detail::Sub(input, detail::Add(dot, rounding_) >> fraction_bits_);
+    const std::int32_t residual = detail::Sub(input, detail::Add(dot, kRounding) >> kFractionBits);
 
     // Each weight moves by its output's aged step times the residual's
     // (inverse) sign, picked without a branch: that sign is as good as random.
@@ -218,7 +219,7 @@ class LongFilter::Runner {
     }
 #endif
 
-    outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
+    history_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
     // The step for this output: against its sign, larger when it is small
     // compared with the recent average magnitude. Branch-free again: a branch
     // on the input's sign is mispredicted about every other sample.
@@ -227,12 +228,12 @@ class LongFilter::Runner {
     // The step is 32, 16 or 8 (stored as 4, 2 or 1 eights). InverseSign is
     // zero for a zero input, which takes no step.
     const int halvings = (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
-    steps_[position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
+    history_[kSpan + position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
     average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
 
-    if (++position_ == window_end_) {
-      std::memmove(outputs_, outputs_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
-      std::memmove(steps_, steps_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+    if (++position_ == kSpan) {
+      std::memmove(history_, history_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      std::memmove(history_ + kSpan, history_ + kSpan + detail::kLongFilterWindow, order * sizeof(std::int16_t));
       position_ = order;
     }
     return residual;
@@ -240,6 +241,8 @@ class LongFilter::Runner {
 
  private:
   static constexpr std::size_t kVectors = static_cast<std::size_t>(kOrder) / 8;
+  static constexpr std::size_t kSpan = static_cast<std::size_t>(kOrder) + detail::kLongFilterWindow;
+  static constexpr std::int32_t kRounding = std::int32_t{1} << (kFractionBits - 1);
 
   // A step weighs less with age: it is halved once it is two samples old,
   // again at three and again at nine, so at the age of each filter tap it is
@@ -260,13 +263,9 @@ class LongFilter::Runner {
   }
   static constexpr AgedSteps kAgedSteps = MakeAgedSteps();
   LongFilter& filter_;
-  std::int16_t* const outputs_;
-  std::int16_t* const steps_;
-  const std::size_t window_end_;
+  std::int16_t* const history_;  // the filter's outputs, and its steps kSpan further on
   std::size_t position_;
   std::int32_t average_;
-  const int fraction_bits_;
-  const std::int32_t rounding_;
 #ifdef __SSE2__
   __m128i weights_[kVectors];
 #else
