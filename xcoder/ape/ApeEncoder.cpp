@@ -9,6 +9,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "xcoder/ape/ApeFrameCrc.h"
 #include "xcoder/ape/ApePredictor.h"
 #include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
@@ -17,6 +18,7 @@
 // Clang target attributes, chosen at run time).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONECAST_APE_AVX2 1
+#include <cpuid.h>
 #endif
 
 namespace tonecast::xcoder::ape {
@@ -52,43 +54,6 @@ std::vector<LongFilterShape> LongFiltersFor(CompressionLevel level) {
     case CompressionLevel::ExtraHigh: return {{32, 10}, {256, 13}};
   }
   return {};
-}
-
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-// Tables for CRC-32 eight bytes at a time ("slicing by 8").
-CrcTables MakeCrcTables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    for (std::size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-  }
-  return t;
-}
-
-// CRC-32 (ISO 3309, as in zlib) of the frame's PCM bytes, little-endian.
-std::uint32_t PcmCrc(const std::int16_t* samples, std::size_t count) {
-  static const CrcTables t = MakeCrcTables();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const auto s0 = static_cast<std::uint16_t>(samples[i]), s1 = static_cast<std::uint16_t>(samples[i + 1]);
-    const auto s2 = static_cast<std::uint16_t>(samples[i + 2]), s3 = static_cast<std::uint16_t>(samples[i + 3]);
-    const std::uint32_t lo = crc ^ (s0 | (std::uint32_t{s1} << 16));
-    const std::uint32_t hi = s2 | (std::uint32_t{s3} << 16);
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-  }
-  for (; i < count; ++i) {
-    const auto v = static_cast<std::uint16_t>(samples[i]);
-    crc = t[0][(crc ^ v) & 0xFF] ^ (crc >> 8);
-    crc = t[0][(crc ^ (v >> 8)) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
 }
 
 void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -207,8 +172,12 @@ class ApeEncoder::FrameCoder {
   }
 
   static bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+    static const bool has = [] {
+      // LZCNT by CPUID (leaf 0x80000001, ECX bit 5): not every compiler names it for __builtin_cpu_supports.
+      unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+      const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+      return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
     return has;
   }
 #endif
