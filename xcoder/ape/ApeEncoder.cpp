@@ -13,6 +13,7 @@
 #include "xcoder/ape/ApePredictor.h"
 #include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
+#include "xcoder/ape/Md5.h"
 
 // The stereo loop has a second build for newer x86-64 processors (GCC and
 // Clang target attributes, chosen at run time).
@@ -425,6 +426,26 @@ void ApeEncoder::SpillChunks() {
   audio_chunks_.front().used = 0;
 }
 
+void ApeEncoder::VisitAudio(const std::function<void(const std::uint8_t*, std::size_t)>& visit) {
+  if (!spill_) {
+    for (const AudioChunk& chunk : audio_chunks_) visit(chunk.bytes.get(), chunk.used);
+    return;
+  }
+  // All of it is in the temporary file (SpillChunks ran last).
+  if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+    throw ApeEncoderError("cannot read back the compressed audio");
+  }
+  std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+  for (std::uint64_t left = audio_bytes_; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    if (std::fread(piece.data(), 1, want, spill_.get()) != want) {
+      throw ApeEncoderError("cannot read back the compressed audio");
+    }
+    visit(piece.data(), want);
+    left -= want;
+  }
+}
+
 void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   if (finished_) throw ApeEncoderError("the file was already completed");
   finished_ = true;
@@ -459,7 +480,8 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   PutLe32(head, static_cast<std::uint32_t>(audio_bytes_));
   PutLe32(head, static_cast<std::uint32_t>(audio_bytes_ >> 32));
   PutLe32(head, 0);        // no data after the audio in the source file
-  head.insert(head.end(), 16, 0);  // no MD5 of the file
+  const std::size_t digest_at = head.size();
+  head.insert(head.end(), 16, 0);  // the file's MD5, filled in below
 
   const auto block_align = static_cast<std::uint32_t>(2 * settings_.channels);
   PutLe16(head, static_cast<std::uint32_t>(settings_.level));
@@ -488,29 +510,23 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   PutTag(head, "data");
   PutLe32(head, static_cast<std::uint32_t>(pcm_bytes));
 
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  // The digest that verifying decoders check: the WAV header, the audio,
+  // then the header and the seek table.
+  if (spill_) SpillChunks();
+  Md5 md5;
+  const std::size_t header_at = kDescriptorBytes;
+  const std::size_t wav_at = head.size() - kWavHeaderBytes;
+  md5.Update(head.data() + wav_at, kWavHeaderBytes);
+  VisitAudio([&md5](const std::uint8_t* bytes, std::size_t size) { md5.Update(bytes, size); });
+  md5.Update(head.data() + header_at, wav_at - header_at);
+  const auto digest = md5.Finish();
+  std::copy(digest.begin(), digest.end(), head.begin() + static_cast<std::ptrdiff_t>(digest_at));
 
-  if (!spill_) {
-    for (const AudioChunk& chunk : audio_chunks_) {
-      out.write(reinterpret_cast<const char*>(chunk.bytes.get()), static_cast<std::streamsize>(chunk.used));
-    }
-  } else {
-    SpillChunks();
-    if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
-      throw ApeEncoderError("cannot read back the compressed audio");
-    }
-  }
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  VisitAudio([&out](const std::uint8_t* bytes, std::size_t size) {
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  });
   audio_chunks_.clear();
-  std::vector<char> chunk(spill_ ? std::size_t{1} << 16 : 0);
-  std::uint64_t left = spill_ ? audio_bytes_ : 0;
-  while (left > 0 && out) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-    if (std::fread(chunk.data(), 1, want, spill_.get()) != want) {
-      throw ApeEncoderError("cannot read back the compressed audio");
-    }
-    out.write(chunk.data(), static_cast<std::streamsize>(want));
-    left -= want;
-  }
 
   const std::vector<std::uint8_t> tag = BuildApeTag(tags);
   out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
 #include <iosfwd>
 #include <memory>
@@ -79,6 +80,8 @@ class ApeEncoder {
   void AppendFrame(const std::vector<std::uint8_t>& frame, std::uint32_t blocks);
   void StoreWords(const std::uint8_t* bytes, std::size_t count);
   void SpillChunks();
+  // Passes the stored audio words, in order, to `visit`.
+  void VisitAudio(const std::function<void(const std::uint8_t*, std::size_t)>& visit);
 
   // Stored audio words in memory, filled in order.
   struct AudioChunk {
