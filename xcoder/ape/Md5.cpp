@@ -5,11 +5,7 @@
 namespace tonecast::xcoder::ape {
 namespace {
 
-// Per-step shifts and additive constants (floor(abs(sin(i + 1)) * 2^32)).
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+// The additive constants, floor(abs(sin(i + 1)) * 2^32).
 constexpr std::uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -22,6 +18,25 @@ constexpr std::uint32_t kSine[64] = {
 
 constexpr std::uint32_t RotateLeft(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
+// One step: a = b + ((a + f(b, c, d) + word + constant) <<< shift), with the
+// four round functions of RFC 1321.
+[[gnu::always_inline]] inline std::uint32_t StepF(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                                  std::uint32_t x, int s) {
+  return b + RotateLeft(a + (d ^ (b & (c ^ d))) + x, s);  // (b & c) | (~b & d)
+}
+[[gnu::always_inline]] inline std::uint32_t StepG(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                                  std::uint32_t x, int s) {
+  return b + RotateLeft(a + (c ^ (d & (b ^ c))) + x, s);  // (d & b) | (~d & c)
+}
+[[gnu::always_inline]] inline std::uint32_t StepH(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                                  std::uint32_t x, int s) {
+  return b + RotateLeft(a + (b ^ c ^ d) + x, s);
+}
+[[gnu::always_inline]] inline std::uint32_t StepI(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                                  std::uint32_t x, int s) {
+  return b + RotateLeft(a + (c ^ (b | ~d)) + x, s);
+}
+
 }  // namespace
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
@@ -33,28 +48,71 @@ void Md5::Compress(const std::uint8_t* block) {
            (static_cast<std::uint32_t>(block[4 * i + 3]) << 24);
   }
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  for (int i = 0; i < 64; ++i) {
-    std::uint32_t f;
-    int g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    const std::uint32_t next = b + RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
+  // The 64 steps written out: each takes the word and constant of its place.
+  a = StepF(a, b, c, d, m[0] + kSine[0], 7);
+  d = StepF(d, a, b, c, m[1] + kSine[1], 12);
+  c = StepF(c, d, a, b, m[2] + kSine[2], 17);
+  b = StepF(b, c, d, a, m[3] + kSine[3], 22);
+  a = StepF(a, b, c, d, m[4] + kSine[4], 7);
+  d = StepF(d, a, b, c, m[5] + kSine[5], 12);
+  c = StepF(c, d, a, b, m[6] + kSine[6], 17);
+  b = StepF(b, c, d, a, m[7] + kSine[7], 22);
+  a = StepF(a, b, c, d, m[8] + kSine[8], 7);
+  d = StepF(d, a, b, c, m[9] + kSine[9], 12);
+  c = StepF(c, d, a, b, m[10] + kSine[10], 17);
+  b = StepF(b, c, d, a, m[11] + kSine[11], 22);
+  a = StepF(a, b, c, d, m[12] + kSine[12], 7);
+  d = StepF(d, a, b, c, m[13] + kSine[13], 12);
+  c = StepF(c, d, a, b, m[14] + kSine[14], 17);
+  b = StepF(b, c, d, a, m[15] + kSine[15], 22);
+  a = StepG(a, b, c, d, m[1] + kSine[16], 5);
+  d = StepG(d, a, b, c, m[6] + kSine[17], 9);
+  c = StepG(c, d, a, b, m[11] + kSine[18], 14);
+  b = StepG(b, c, d, a, m[0] + kSine[19], 20);
+  a = StepG(a, b, c, d, m[5] + kSine[20], 5);
+  d = StepG(d, a, b, c, m[10] + kSine[21], 9);
+  c = StepG(c, d, a, b, m[15] + kSine[22], 14);
+  b = StepG(b, c, d, a, m[4] + kSine[23], 20);
+  a = StepG(a, b, c, d, m[9] + kSine[24], 5);
+  d = StepG(d, a, b, c, m[14] + kSine[25], 9);
+  c = StepG(c, d, a, b, m[3] + kSine[26], 14);
+  b = StepG(b, c, d, a, m[8] + kSine[27], 20);
+  a = StepG(a, b, c, d, m[13] + kSine[28], 5);
+  d = StepG(d, a, b, c, m[2] + kSine[29], 9);
+  c = StepG(c, d, a, b, m[7] + kSine[30], 14);
+  b = StepG(b, c, d, a, m[12] + kSine[31], 20);
+  a = StepH(a, b, c, d, m[5] + kSine[32], 4);
+  d = StepH(d, a, b, c, m[8] + kSine[33], 11);
+  c = StepH(c, d, a, b, m[11] + kSine[34], 16);
+  b = StepH(b, c, d, a, m[14] + kSine[35], 23);
+  a = StepH(a, b, c, d, m[1] + kSine[36], 4);
+  d = StepH(d, a, b, c, m[4] + kSine[37], 11);
+  c = StepH(c, d, a, b, m[7] + kSine[38], 16);
+  b = StepH(b, c, d, a, m[10] + kSine[39], 23);
+  a = StepH(a, b, c, d, m[13] + kSine[40], 4);
+  d = StepH(d, a, b, c, m[0] + kSine[41], 11);
+  c = StepH(c, d, a, b, m[3] + kSine[42], 16);
+  b = StepH(b, c, d, a, m[6] + kSine[43], 23);
+  a = StepH(a, b, c, d, m[9] + kSine[44], 4);
+  d = StepH(d, a, b, c, m[12] + kSine[45], 11);
+  c = StepH(c, d, a, b, m[15] + kSine[46], 16);
+  b = StepH(b, c, d, a, m[2] + kSine[47], 23);
+  a = StepI(a, b, c, d, m[0] + kSine[48], 6);
+  d = StepI(d, a, b, c, m[7] + kSine[49], 10);
+  c = StepI(c, d, a, b, m[14] + kSine[50], 15);
+  b = StepI(b, c, d, a, m[5] + kSine[51], 21);
+  a = StepI(a, b, c, d, m[12] + kSine[52], 6);
+  d = StepI(d, a, b, c, m[3] + kSine[53], 10);
+  c = StepI(c, d, a, b, m[10] + kSine[54], 15);
+  b = StepI(b, c, d, a, m[1] + kSine[55], 21);
+  a = StepI(a, b, c, d, m[8] + kSine[56], 6);
+  d = StepI(d, a, b, c, m[15] + kSine[57], 10);
+  c = StepI(c, d, a, b, m[6] + kSine[58], 15);
+  b = StepI(b, c, d, a, m[13] + kSine[59], 21);
+  a = StepI(a, b, c, d, m[4] + kSine[60], 6);
+  d = StepI(d, a, b, c, m[11] + kSine[61], 10);
+  c = StepI(c, d, a, b, m[2] + kSine[62], 15);
+  b = StepI(b, c, d, a, m[9] + kSine[63], 21);
   state_[0] += a;
   state_[1] += b;
   state_[2] += c;
