@@ -189,7 +189,7 @@ class LongFilter::Runner {
     const std::int16_t* past_steps = past + kSpan;
 #ifdef __SSE2__
     // Eight 16-bit lanes per register: pmaddwd forms the dot product's pair
-    // sums and pmullw applies the adaption, both wrapping as the decoders do.
+    // sums and pmullw ages the steps, both wrapping as the decoders do.
     __m128i sum = _mm_setzero_si128();
     for (std::size_t v = 0; v < kVectors; ++v) {
       const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * v));
@@ -197,23 +197,33 @@ class LongFilter::Runner {
     }
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    const auto dot = static_cast<std::int32_t>(_mm_cvtsi128_si32(sum));
+    // The residual in every lane: its sign reaches the weights without a
+    // trip through a general register, which would lengthen the chain from
+    // one sample's weights to the next's.
+    const __m128i residuals = _mm_sub_epi32(
+        _mm_set1_epi32(input), _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kRounding)), kFractionBits));
+    const auto residual = static_cast<std::int32_t>(_mm_cvtsi128_si32(residuals));
+
+    // Each weight moves by its output's aged step against the residual's
+    // sign: negated where the residual is positive, dropped where it is zero
+    // (masks, no branch: that sign is as good as random).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i positive = _mm_cmpgt_epi32(residuals, zero);
+    const __m128i nonzero = _mm_or_si128(positive, _mm_cmpgt_epi32(zero, residuals));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAgedSteps.by_sign[2] + 8 * v));
+      const __m128i aged = _mm_mullo_epi16(s, f);
+      const __m128i update = _mm_and_si128(_mm_sub_epi16(_mm_xor_si128(aged, positive), positive), nonzero);
+      weights_[v] = _mm_add_epi16(weights_[v], update);
+    }
 #else
     std::int32_t dot = 0;
     for (std::size_t i = 0; i < order; ++i) dot = detail::Add(dot, weights_[i] * past[i]);
-#endif
     const std::int32_t residual = detail::Sub(input, detail::Add(dot, kRounding) >> kFractionBits);
-
     // Each weight moves by its output's aged step times the residual's
     // (inverse) sign, picked without a branch: that sign is as good as random.
     const std::int16_t* factors = kAgedSteps.by_sign[detail::InverseSign(residual) + 1];
-#ifdef __SSE2__
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
-      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factors + 8 * v));
-      weights_[v] = _mm_add_epi16(weights_[v], _mm_mullo_epi16(s, f));
-    }
-#else
     for (std::size_t i = 0; i < order; ++i) {
       weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * factors[i]);
     }
