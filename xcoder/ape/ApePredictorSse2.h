@@ -23,8 +23,6 @@ class VectorChannelPredictor {
         weights_b_(Load4(state.weights_b)),
         history_b4_(_mm_cvtsi32_si128(state.history_b[4])),
         weights_b4_(_mm_cvtsi32_si128(state.weights_b[4])),
-        head_a_(state.history_a[0]),
-        head_b_(state.history_b[0]),
         last_smoothed_(state.last_smoothed),
         last_sample_(state.last_sample),
         last_other_(state.last_other) {}
@@ -46,16 +44,11 @@ class VectorChannelPredictor {
     using namespace detail;
     // Both histories take a new head and its difference from the old head;
     // the older entries move one lane up (the fifth B entry has its own register).
-    const std::int32_t difference_a = Sub(last_smoothed_, head_a_);
-    head_a_ = last_smoothed_;
-    history_a_ = PushTwo(last_smoothed_, difference_a, history_a_);
-
+    history_a_ = PushHead(last_smoothed_, history_a_);
     const std::int32_t smoothed_other = Sub(other, Decay(last_other_));
     last_other_ = other;
-    const std::int32_t difference_b = Sub(smoothed_other, head_b_);
-    head_b_ = smoothed_other;
     history_b4_ = _mm_srli_si128(history_b_, 12);
-    history_b_ = PushTwo(smoothed_other, difference_b, history_b_);
+    history_b_ = PushHead(smoothed_other, history_b_);
 
     const std::int32_t prediction_a = HorizontalSum(PairProducts(history_a_, weights_a_));
     const std::int32_t prediction_b = HorizontalSum(
@@ -83,11 +76,13 @@ class VectorChannelPredictor {
   }
   static void Store4(std::int32_t* values, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), v); }
 
-  // {head, difference, old[1], old[2]}.
-  [[gnu::always_inline]] static __m128i PushTwo(std::int32_t head, std::int32_t difference, __m128i old) {
-    const __m128i front = _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(difference));
+  // {head, head - old[0], old[1], old[2]}, worked out in the vector unit so
+  // that the old head need not be kept in a general register as well.
+  [[gnu::always_inline]] static __m128i PushHead(std::int32_t head, __m128i old) {
+    const __m128i moved = _mm_slli_si128(old, 4);  // {0, old[0], old[1], old[2]}
+    const __m128i differences = _mm_sub_epi32(_mm_set1_epi32(head), moved);
     return _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(front), _mm_castsi128_ps(old), _MM_SHUFFLE(2, 1, 1, 0)));
+        _mm_shuffle_ps(_mm_castsi128_ps(differences), _mm_castsi128_ps(moved), _MM_SHUFFLE(3, 2, 1, 0)));
   }
 
   // Lanes 0 and 2 hold h0*w0 + h1*w1 and h2*w2 + h3*w3, wrapped to 32 bits
@@ -113,7 +108,6 @@ class VectorChannelPredictor {
   __m128i history_a_, weights_a_;
   __m128i history_b_, weights_b_;
   __m128i history_b4_, weights_b4_;  // the fifth B tap in lane 0, zeros above
-  std::int32_t head_a_, head_b_;     // lane 0 of the histories, kept as scalars too
   std::int32_t last_smoothed_, last_sample_, last_other_;
 };
 
