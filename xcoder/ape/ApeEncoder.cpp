@@ -184,11 +184,10 @@ class ApeEncoder::FrameCoder {
 #endif
 
 #ifndef __SSE2__
-  // PredictorStep on a local copy of the state, shaped like VectorChannelPredictor.
+  // PredictorStep on a local copy of the state, for processors without SSE2.
   class ScalarChannelPredictor {
    public:
     explicit ScalarChannelPredictor(const ChannelPredictor::State& state) : state_(state) {}
-    void Store(ChannelPredictor::State& state) const { state = state_; }
     std::int32_t Step(std::int32_t sample, std::int32_t other) { return PredictorStep<true>(state_, sample, other); }
 
    private:
@@ -223,7 +222,9 @@ class ApeEncoder::FrameCoder {
     ScalarChannelPredictor mid_predictor(predictors_[1].state());
 #endif
     ValueModel side_model = models_[0], mid_model = models_[1];
+#ifndef __SSE2__
     std::int32_t previous_mid = 0;
+#endif
     using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder, 11>>;
     Filter side_filter(filters_[0]);
     Filter mid_filter(filters_[1]);
@@ -235,9 +236,15 @@ class ApeEncoder::FrameCoder {
       for (std::size_t i = 0; i < run; ++i) {
         std::int32_t side, mid;
         SideAndMid(pair[2 * i], pair[2 * i + 1], side, mid);
+#ifdef __SSE2__
+        // Each predictor takes the other's smoothed value (VectorChannelPredictor::Step).
+        const std::int32_t side_residual = side_filter.Step(side_predictor.Step(side, mid_predictor.smoothed()));
+        const std::int32_t mid_residual = mid_filter.Step(mid_predictor.Step(mid, side_predictor.smoothed()));
+#else
         const std::int32_t side_residual = side_filter.Step(side_predictor.Step(side, previous_mid));
         const std::int32_t mid_residual = mid_filter.Step(mid_predictor.Step(mid, side));
         previous_mid = mid;
+#endif
         EncodeValue(coder, side_model, side_residual);
         EncodeValue(coder, mid_model, mid_residual);
       }
@@ -245,11 +252,8 @@ class ApeEncoder::FrameCoder {
     }
     side_filter.Save();
     mid_filter.Save();
-    ChannelPredictor::State state{};
-    side_predictor.Store(state);
-    predictors_[0].set_state(state);
-    mid_predictor.Store(state);
-    predictors_[1].set_state(state);
+    // The predictors' end state is not kept: the loop covers the whole
+    // frame, and the next one starts from a reset.
     models_[0] = side_model;
     models_[1] = mid_model;
   }

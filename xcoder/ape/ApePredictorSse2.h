@@ -24,29 +24,22 @@ class VectorChannelPredictor {
         history_b4_(_mm_cvtsi32_si128(state.history_b[4])),
         weights_b4_(_mm_cvtsi32_si128(state.weights_b[4])),
         last_smoothed_(state.last_smoothed),
-        last_sample_(state.last_sample),
-        last_other_(state.last_other) {}
+        last_sample_(state.last_sample) {}
 
-  void Store(ChannelPredictor::State& state) const {
-    Store4(state.history_a, history_a_);
-    Store4(state.weights_a, weights_a_);
-    Store4(state.history_b, history_b_);
-    Store4(state.weights_b, weights_b_);
-    state.history_b[4] = _mm_cvtsi128_si32(history_b4_);
-    state.weights_b[4] = _mm_cvtsi128_si32(weights_b4_);
-    state.last_smoothed = last_smoothed_;
-    state.last_sample = last_sample_;
-    state.last_other = last_other_;
-  }
+  // This channel's latest value after first-order smoothing.
+  std::int32_t smoothed() const { return last_smoothed_; }
 
-  // The residual of `sample`, `other` being the other channel's latest value.
-  [[gnu::always_inline]] std::int32_t Step(std::int32_t sample, std::int32_t other) {
+  // The residual of `sample`. `smoothed_other` is the other channel's latest
+  // value after the same smoothing, which in a stereo pair is the other
+  // predictor's smoothed(): Y is coded after X of the block before, X after
+  // Y of its own block. (PredictorStep works it out again from the raw
+  // value; for two predictors that start together from a reset state, as at
+  // a frame's start, the two are the same number.)
+  [[gnu::always_inline]] std::int32_t Step(std::int32_t sample, std::int32_t smoothed_other) {
     using namespace detail;
     // Both histories take a new head and its difference from the old head;
     // the older entries move one lane up (the fifth B entry has its own register).
     history_a_ = PushHead(last_smoothed_, history_a_);
-    const std::int32_t smoothed_other = Sub(other, Decay(last_other_));
-    last_other_ = other;
     history_b4_ = _mm_srli_si128(history_b_, 12);
     history_b_ = PushHead(smoothed_other, history_b_);
 
@@ -74,7 +67,6 @@ class VectorChannelPredictor {
   static __m128i Load4(const std::int32_t* values) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
   }
-  static void Store4(std::int32_t* values, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), v); }
 
   // {head, head - old[0], old[1], old[2]}, worked out in the vector unit so
   // that the old head need not be kept in a general register as well.
@@ -108,7 +100,7 @@ class VectorChannelPredictor {
   __m128i history_a_, weights_a_;
   __m128i history_b_, weights_b_;
   __m128i history_b4_, weights_b4_;  // the fifth B tap in lane 0, zeros above
-  std::int32_t last_smoothed_, last_sample_, last_other_;
+  std::int32_t last_smoothed_, last_sample_;
 };
 
 }  // namespace tonecast::xcoder::ape
