@@ -146,11 +146,12 @@ struct ValueModel {
 // per sample and channel.
 [[gnu::always_inline]] inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   using namespace detail;
-  // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0.
-  // Without a branch: the sign of a residual is as good as random.
-  const std::uint32_t negative = static_cast<std::uint32_t>(value >> 31);  // all ones when negative
-  const std::uint32_t twice = 2u * static_cast<std::uint32_t>(value);
-  const std::uint32_t folded = (twice ^ negative) - negative - static_cast<std::uint32_t>(value > 0);
+  // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0 (all
+  // modulo 2^32). Without a branch, as the sign of a residual is as good as
+  // random: with u = 2 * value - 1 (exact in 64 bits) the folded value is u
+  // for a positive value and -2 * value = ~u otherwise.
+  const std::int64_t u = 2 * static_cast<std::int64_t>(value) - 1;
+  const auto folded = static_cast<std::uint32_t>(u ^ (u >> 63));
   std::uint32_t pivot = model.ksum >> 5;
   if (pivot == 0) pivot = 1;
   // The quotient ("overflow") by the fixed model, the remainder uniformly.
