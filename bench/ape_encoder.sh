@@ -4,7 +4,9 @@
 #   size  — our .ape against jmac's at the same level (goal: ratio <= 1.05);
 #   speed — our encoder against FFmpeg's FLAC encoder at level 5, both fed the
 #           same raw PCM file and writing to the same place (tmpfs when there
-#           is one), one thread each, best of three runs each (goal: ratio >= 1).
+#           is one), one thread each, best of five runs each, the two
+#           encoders' runs taken in turn so that both see the same load
+#           (goal: ratio >= 1).
 # Usage: bench/ape_encoder.sh [build-tree]
 set -euo pipefail
 tree=${1:-build}
@@ -25,29 +27,31 @@ pcm_bytes=$(stat -c %s "$work/music.pcm")
 seconds=$(awk -v b="$pcm_bytes" 'BEGIN { printf "%.1f", b / 176400 }')
 echo "input: ${tracks[*]} from drascula-music, ${seconds} s of 44.1 kHz stereo"
 
-# "wall cpu" seconds (cpu = user + system, all threads) of a command, each the
-# best of three runs: on a shared machine the CPU time is the steadier figure.
-best_of_three() {
-  local best_wall="" best_cpu="" line wall cpu
-  for _ in 1 2 3; do
-    line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" > /dev/null 2>&1; } 2>&1 )
-    wall=$(echo "$line" | awk '{ print $1 }')
-    cpu=$(echo "$line" | awk '{ print $2 + $3 }')
-    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
-    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
-  done
-  echo "$best_wall $best_cpu"
+# "wall cpu" seconds (cpu = user + system, all threads) of one run of a command.
+time_once() {
+  local line
+  line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" > /dev/null 2>&1; } 2>&1 )
+  echo "$line" | awk '{ print $1, $2 + $3 }'
 }
+# The smaller of two figures.
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 printf '%-7s %11s %11s %7s %8s %8s %7s %8s %8s %7s\n' level ours_bytes jmac_bytes size \
   ours_wall flac_wall speed ours_cpu flac_cpu speed
 for level in 1 2 3; do
-  # FLAC is timed next to each level so that both see the same machine load.
+  # FLAC is timed next to each level, run for run, so that both see the same
+  # machine load; the best of five runs each counts (wall and CPU apart: on a
+  # shared machine the CPU time is the steadier figure).
   # One thread each: FFmpeg's FLAC encoder has no threads of its own, and
   # ours is held to one (-j 1) so that wall times compare like with like.
-  read -r flac_wall flac_cpu < <(best_of_three ffmpeg -nostdin -v error -y -threads 1 -f s16le -ar 44100 -ac 2 \
-    -i "$work/music.pcm" -c:a flac -compression_level 5 "$work/music.flac")
-  read -r ours_wall ours_cpu < <(best_of_three "$tool" -j 1 -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
+  flac_wall="" flac_cpu="" ours_wall="" ours_cpu=""
+  for _ in 1 2 3 4 5; do
+    read -r wall cpu < <(time_once ffmpeg -nostdin -v error -y -threads 1 -f s16le -ar 44100 -ac 2 \
+      -i "$work/music.pcm" -c:a flac -compression_level 5 "$work/music.flac")
+    flac_wall=$(smaller "$wall" "$flac_wall") flac_cpu=$(smaller "$cpu" "$flac_cpu")
+    read -r wall cpu < <(time_once "$tool" -j 1 -r 44100 -c 2 -l "${level}000" "$work/music.pcm" "$work/ours.ape")
+    ours_wall=$(smaller "$wall" "$ours_wall") ours_cpu=$(smaller "$cpu" "$ours_cpu")
+  done
   ours_size=$(stat -c %s "$work/ours.ape")
   rm -f "$work/jmac.ape"  # jmac does not overwrite
   jmac c"$level" "$work/music.wav" "$work/jmac.ape" > /dev/null 2>&1

@@ -2,6 +2,7 @@
 // ffprobe reads them, and the encoder's refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,8 +32,8 @@ std::vector<std::int16_t> Ramp(std::size_t count) {
 }
 
 std::string EncodeToString(const ApeEncoderSettings& settings, const std::vector<std::int16_t>& samples,
-                           const std::vector<std::size_t>& chunks, const TagItems& tags = {}) {
-  ApeEncoder encoder(settings);
+                           const std::vector<std::size_t>& chunks, const TagItems& tags = {}, int threads = 0) {
+  ApeEncoder encoder(settings, threads);
   const auto channels = static_cast<std::size_t>(settings.channels);
   std::size_t done = 0;
   for (std::size_t i = 0; done < samples.size() / channels; ++i) {
@@ -89,11 +90,43 @@ TEST(ApeFile, HeaderAndSeekTableDescribeTheFrames) {
   }
 }
 
-TEST(ApeFile, OutputDoesNotDependOnHowSamplesArrive) {
-  const auto samples = Ramp(2 * (73728 * 2 + 777));
-  const ApeEncoderSettings settings{44100, 2, CompressionLevel::Normal};
-  const std::string whole = EncodeToString(settings, samples, {samples.size() / 2});
-  EXPECT_EQ(EncodeToString(settings, samples, {1, 4095, 73727, 100000}), whole);
+TEST(ApeFile, OutputDoesNotDependOnHowSamplesArriveNorOnThreads) {
+  // One thread codes every frame with one reused coder, more threads with a
+  // fresh coder per frame: the frames must come out the same either way.
+  const auto samples = Ramp(2 * (73728 * 3 + 777));
+  for (const auto level : {CompressionLevel::Fast, CompressionLevel::Normal, CompressionLevel::ExtraHigh}) {
+    const ApeEncoderSettings settings{44100, 2, level};
+    const std::string whole = EncodeToString(settings, samples, {samples.size() / 2}, {}, 2);
+    for (const int threads : {1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(level)) + " with " + std::to_string(threads) + " threads");
+      // Checksums keep a failure's message short.
+      EXPECT_EQ(testing::Checksum(EncodeToString(settings, samples, {1, 4095, 73727, 100000}, {}, threads)),
+                testing::Checksum(whole));
+    }
+  }
+}
+
+TEST(ApeFile, AudioBeyondTheInMemoryLimitGoesThroughTheTemporaryFileIntact) {
+  // Full-scale noise hardly compresses: 72 MB of it outgrows the 64 MiB kept
+  // in memory, so the file's audio is part temporary file, part memory.
+  ScratchFolder scratch("long");
+  std::vector<std::int16_t> samples(2 * 18'000'000);
+  std::uint32_t state = 12345;
+  for (auto& s : samples) {
+    state = state * 1664525u + 1013904223u;
+    s = static_cast<std::int16_t>(state >> 16);
+  }
+  const auto file = scratch.path() / "long.ape";
+  {
+    ApeEncoder encoder({44100, 2, CompressionLevel::Fast}, 1);
+    encoder.Write(samples.data(), samples.size() / 2);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    encoder.Finish(out);
+  }
+  ASSERT_GT(std::filesystem::file_size(file), std::uintmax_t{64} << 20);
+  const auto decoded = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "s16le", "-"});
+  ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+  EXPECT_EQ(testing::Checksum(decoded.out), testing::Checksum(testing::PcmBytes(samples)));
 }
 
 TEST(ApeFile, FfprobeReadsTheApev2Tags) {

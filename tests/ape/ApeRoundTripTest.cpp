@@ -124,7 +124,7 @@ TEST(ApeRoundTrip, FfmpegDecodesEveryInputAtEveryLevelExactlyWithValidFrameCrcs)
   }
 }
 
-TEST(ApeRoundTrip, JmacDecodesOurFilesExactly) {
+TEST(ApeRoundTrip, JmacDecodesAndVerifiesOurFilesExactly) {
   ScratchFolder scratch("jmac");
   // jmac starts a JVM per file: every input once, levels taken in turn, music at all levels.
   std::vector<std::pair<const Input*, CompressionLevel>> cases;
@@ -150,6 +150,10 @@ TEST(ApeRoundTrip, JmacDecodesOurFilesExactly) {
     ASSERT_EQ(decoded.size(), 44 + source.size());
     EXPECT_EQ(decoded.compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(Checksum(decoded.substr(44)), Checksum(source));
+    // Its verify mode checks the descriptor's MD5 (it reports a mismatch on stderr, exit status 0).
+    const auto verified = RunTool({"jmac", "v", file});
+    EXPECT_EQ(verified.err.find("Exception"), std::string::npos) << verified.err;
+    EXPECT_EQ(verified.out.find("Exception"), std::string::npos) << verified.out;
   }
 }
 

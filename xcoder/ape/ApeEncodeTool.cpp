@@ -1,5 +1,6 @@
 // ape_encode_tool: raw 16-bit little-endian PCM in, Monkey's Audio file out.
 //   ape_encode_tool [-r RATE] [-c CHANNELS] [-l 1000|2000|3000|4000] [-j THREADS] [-t Key=Value]... IN.pcm|- OUT.ape
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,15 +53,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto channels = static_cast<std::size_t>(settings.channels);
-    std::vector<std::int16_t> samples(4096 * channels);
+    std::vector<std::int16_t> samples(65536 * channels);
     std::vector<unsigned char> bytes(samples.size() * 2);
     std::size_t carried = 0;  // bytes of an incomplete block left from the last read
     for (;;) {
       const std::size_t got = std::fread(bytes.data() + carried, 1, bytes.size() - carried, in);
       const std::size_t have = carried + got;
       const std::size_t blocks = have / (2 * channels);
-      for (std::size_t i = 0; i < blocks * channels; ++i) {
-        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(samples.data(), bytes.data(), blocks * channels * 2);
+      } else {
+        for (std::size_t i = 0; i < blocks * channels; ++i) {
+          samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        }
       }
       encoder.Write(samples.data(), blocks);
       carried = have - blocks * 2 * channels;

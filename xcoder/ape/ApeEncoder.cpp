@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <type_traits>
 
+#include "xcoder/ape/ApeFrameCrc.h"
 #include "xcoder/ape/ApePredictor.h"
+#include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
+#include "xcoder/ape/Md5.h"
+
+// The stereo loop has a second build for newer x86-64 processors (GCC and
+// Clang target attributes, chosen at run time).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TONECAST_APE_AVX2 1
+#include <cpuid.h>
+#endif
 
 namespace tonecast::xcoder::ape {
 namespace {
@@ -19,6 +30,10 @@ constexpr std::uint32_t kDescriptorBytes = 52;
 constexpr std::uint32_t kHeaderBytes = 24;
 constexpr std::uint32_t kWavHeaderBytes = 44;
 constexpr std::uint32_t kBaseBlocksPerFrame = 73728;
+// Compressed audio kept in memory before it goes to a temporary file: a
+// whole CD track at normal compression fits.
+constexpr std::size_t kAudioInMemoryBytes = std::size_t{64} << 20;
+constexpr std::size_t kAudioChunkBytes = std::size_t{1} << 20;  // a multiple of the word size
 // A frame's CRC word has its top bit set when a word of these flags follows.
 constexpr std::uint32_t kCrcHasFlags = 1u << 31;
 constexpr std::uint32_t kFrameMonoSilence = 1;
@@ -40,43 +55,6 @@ std::vector<LongFilterShape> LongFiltersFor(CompressionLevel level) {
     case CompressionLevel::ExtraHigh: return {{32, 10}, {256, 13}};
   }
   return {};
-}
-
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-// Tables for CRC-32 eight bytes at a time ("slicing by 8").
-CrcTables MakeCrcTables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    for (std::size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-  }
-  return t;
-}
-
-// CRC-32 (ISO 3309, as in zlib) of the frame's PCM bytes, little-endian.
-std::uint32_t PcmCrc(const std::int16_t* samples, std::size_t count) {
-  static const CrcTables t = MakeCrcTables();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const auto s0 = static_cast<std::uint16_t>(samples[i]), s1 = static_cast<std::uint16_t>(samples[i + 1]);
-    const auto s2 = static_cast<std::uint16_t>(samples[i + 2]), s3 = static_cast<std::uint16_t>(samples[i + 3]);
-    const std::uint32_t lo = crc ^ (s0 | (std::uint32_t{s1} << 16));
-    const std::uint32_t hi = s2 | (std::uint32_t{s3} << 16);
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-  }
-  for (; i < count; ++i) {
-    const auto v = static_cast<std::uint16_t>(samples[i]);
-    crc = t[0][(crc ^ v) & 0xFF] ^ (crc >> 8);
-    crc = t[0][(crc ^ (v >> 8)) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
 }
 
 void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -156,7 +134,20 @@ class ApeEncoder::FrameCoder {
   void EncodeStereo(const std::int16_t* samples, std::size_t blocks) {
     // One long filter per channel (every level but the highest) goes through
     // a loop made for its order; other shapes go stage by stage.
-    const int order = filters_[0].size() == 1 ? filters_[0][0].order() : filters_[0].empty() ? 0 : -1;
+    // Both levels with one long filter use 11 fraction bits.
+    const int order = filters_[0].empty()                                                   ? 0
+                      : filters_[0].size() == 1 && filters_[0][0].fraction_bits() == 11 ? filters_[0][0].order()
+                                                                                          : -1;
+#ifdef TONECAST_APE_AVX2
+    if (CpuHasAvx2()) {
+      switch (order) {
+        case 0: return EncodeStereoFusedAvx2<0>(samples, blocks);
+        case 16: return EncodeStereoFusedAvx2<16>(samples, blocks);
+        case 64: return EncodeStereoFusedAvx2<64>(samples, blocks);
+        default: return EncodeStereoStaged(samples, blocks);
+      }
+    }
+#endif
     switch (order) {
       case 0: return EncodeStereoFused<0>(samples, blocks);
       case 16: return EncodeStereoFused<16>(samples, blocks);
@@ -164,6 +155,45 @@ class ApeEncoder::FrameCoder {
       default: return EncodeStereoStaged(samples, blocks);
     }
   }
+
+  template <int kOrder>
+  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
+    EncodeStereoFusedBody<kOrder>(samples, blocks);
+  }
+
+#ifdef TONECAST_APE_AVX2
+  // The same loop built for processors with AVX2, BMI1/2 and LZCNT, chosen at
+  // run time: three-operand vector forms, shifts by any register and a direct
+  // leading-zero count shorten the loop by a good share of its instructions.
+  // Everything the body calls is inline, so it is compiled for this target
+  // too; the output is the same byte for byte.
+  template <int kOrder>
+  [[gnu::target("avx2,bmi,bmi2,lzcnt")]] void EncodeStereoFusedAvx2(const std::int16_t* samples, std::size_t blocks) {
+    EncodeStereoFusedBody<kOrder>(samples, blocks);
+  }
+
+  static bool CpuHasAvx2() {
+    static const bool has = [] {
+      // LZCNT by CPUID (leaf 0x80000001, ECX bit 5): not every compiler names it for __builtin_cpu_supports.
+      unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+      const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+      return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
+    return has;
+  }
+#endif
+
+#ifndef __SSE2__
+  // PredictorStep on a local copy of the state, for processors without SSE2.
+  class ScalarChannelPredictor {
+   public:
+    explicit ScalarChannelPredictor(const ChannelPredictor::State& state) : state_(state) {}
+    std::int32_t Step(std::int32_t sample, std::int32_t other) { return PredictorStep<true>(state_, sample, other); }
+
+   private:
+    ChannelPredictor::State state_;
+  };
+#endif
 
   // Stands in for the long filter at the level that has none.
   struct NoLongFilter {
@@ -183,12 +213,19 @@ class ApeEncoder::FrameCoder {
   // locals: the two channels' predictors, filters and the range coder are
   // independent dependency chains that the core overlaps.
   template <int kOrder>
-  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
-    ChannelPredictor::State side_state = predictors_[0].state();
-    ChannelPredictor::State mid_state = predictors_[1].state();
+  [[gnu::always_inline]] void EncodeStereoFusedBody(const std::int16_t* samples, std::size_t blocks) {
+#ifdef __SSE2__
+    VectorChannelPredictor side_predictor(predictors_[0].state());
+    VectorChannelPredictor mid_predictor(predictors_[1].state());
+#else
+    ScalarChannelPredictor side_predictor(predictors_[0].state());
+    ScalarChannelPredictor mid_predictor(predictors_[1].state());
+#endif
     ValueModel side_model = models_[0], mid_model = models_[1];
+#ifndef __SSE2__
     std::int32_t previous_mid = 0;
-    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder>>;
+#endif
+    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder, 11>>;
     Filter side_filter(filters_[0]);
     Filter mid_filter(filters_[1]);
     for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {
@@ -199,9 +236,15 @@ class ApeEncoder::FrameCoder {
       for (std::size_t i = 0; i < run; ++i) {
         std::int32_t side, mid;
         SideAndMid(pair[2 * i], pair[2 * i + 1], side, mid);
-        const std::int32_t side_residual = side_filter.Step(PredictorStep<true>(side_state, side, previous_mid));
-        const std::int32_t mid_residual = mid_filter.Step(PredictorStep<true>(mid_state, mid, side));
+#ifdef __SSE2__
+        // Each predictor takes the other's smoothed value (VectorChannelPredictor::Step).
+        const std::int32_t side_residual = side_filter.Step(side_predictor.Step(side, mid_predictor.smoothed()));
+        const std::int32_t mid_residual = mid_filter.Step(mid_predictor.Step(mid, side_predictor.smoothed()));
+#else
+        const std::int32_t side_residual = side_filter.Step(side_predictor.Step(side, previous_mid));
+        const std::int32_t mid_residual = mid_filter.Step(mid_predictor.Step(mid, side));
         previous_mid = mid;
+#endif
         EncodeValue(coder, side_model, side_residual);
         EncodeValue(coder, mid_model, mid_residual);
       }
@@ -209,8 +252,8 @@ class ApeEncoder::FrameCoder {
     }
     side_filter.Save();
     mid_filter.Save();
-    predictors_[0].set_state(side_state);
-    predictors_[1].set_state(mid_state);
+    // The predictors' end state is not kept: the loop covers the whole
+    // frame, and the next one starts from a reset.
     models_[0] = side_model;
     models_[1] = mid_model;
   }
@@ -266,13 +309,11 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings, int threads) : settin
   max_jobs_ = threads > 0 ? static_cast<std::size_t>(threads)
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
   pending_.resize(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(settings.channels));
-  spill_.reset(std::tmpfile());
-  if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
 }
 
 ApeEncoder::~ApeEncoder() {
   // Let running jobs finish before their results are dropped.
-  for (auto& job : jobs_) job.bytes.wait();
+  for (auto& job : jobs_) job.output.wait();
 }
 
 void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
@@ -289,54 +330,124 @@ void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
 }
 
 void ApeEncoder::DispatchFrame() {
-  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
   const auto blocks = static_cast<std::uint32_t>(pending_blocks_);
   const int channels = settings_.channels;
   const CompressionLevel level = settings_.level;
+  const std::size_t frame_samples = static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels);
+  pending_blocks_ = 0;
+  if (max_jobs_ == 1) {
+    // One thread: compress right here, reusing the coder and both buffers.
+    if (!coder_) coder_ = std::make_unique<FrameCoder>(channels, level);
+    frame_bytes_.clear();
+    coder_->Encode(pending_.data(), blocks, frame_bytes_);
+    AppendFrame(frame_bytes_, blocks);
+    return;
+  }
+  if (jobs_.size() >= max_jobs_) CollectOldestFrame();
   jobs_.push_back({std::async(std::launch::async,
-                              [samples = std::move(pending_), blocks, channels, level] {
+                              [samples = std::move(pending_), blocks, channels, level]() mutable {
                                 FrameCoder coder(channels, level);
-                                std::vector<std::uint8_t> bytes;
-                                bytes.reserve(samples.size() * 2 + 64);
-                                coder.Encode(samples.data(), blocks, bytes);
-                                return bytes;
+                                FrameOutput output;
+                                output.bytes.reserve(samples.size() * 2 + 64);
+                                coder.Encode(samples.data(), blocks, output.bytes);
+                                output.samples = std::move(samples);
+                                return output;
                               }),
                    blocks});
-  pending_.assign(static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels), 0);
-  pending_blocks_ = 0;
+  // A finished job's buffer if there is one: it is overwritten before use.
+  pending_ = std::move(spare_samples_);
+  pending_.resize(frame_samples);
 }
 
 void ApeEncoder::CollectOldestFrame() {
   FrameJob job = std::move(jobs_.front());
   jobs_.pop_front();
-  const std::vector<std::uint8_t> frame = job.bytes.get();
+  FrameOutput output = job.output.get();
+  AppendFrame(output.bytes, job.blocks);
+  spare_samples_ = std::move(output.samples);
+}
+
+void ApeEncoder::AppendFrame(const std::vector<std::uint8_t>& frame, std::uint32_t blocks) {
   frame_offsets_.push_back(stream_bytes_);
   stream_bytes_ += frame.size();
   // The frame continues the previous one's last, incomplete word: decoders
   // read frames back to back and find each one where the last one ended.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(word_tail_.size() + frame.size());
-  bytes.assign(word_tail_.begin(), word_tail_.end());
-  bytes.insert(bytes.end(), frame.begin(), frame.end());
-  const std::size_t whole = bytes.size() & ~std::size_t{3};
-  word_tail_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
-  bytes.resize(whole);
-  WriteWords(bytes);
-  total_blocks_ += job.blocks;
-  last_frame_blocks_ = job.blocks;
+  std::size_t used = 0;
+  if (!word_tail_.empty()) {
+    used = std::min(frame.size(), 4 - word_tail_.size());
+    word_tail_.insert(word_tail_.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(used));
+    if (word_tail_.size() == 4) {
+      StoreWords(word_tail_.data(), 4);
+      word_tail_.clear();
+    }
+  }
+  const std::size_t whole = (frame.size() - used) & ~std::size_t{3};
+  StoreWords(frame.data() + used, whole);
+  word_tail_.insert(word_tail_.end(), frame.begin() + static_cast<std::ptrdiff_t>(used + whole), frame.end());
+  total_blocks_ += blocks;
+  last_frame_blocks_ = blocks;
 }
 
-void ApeEncoder::WriteWords(std::vector<std::uint8_t>& bytes) {
-  // The stream is stored as little-endian 32-bit words: each group of four
-  // stream bytes is written reversed.
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    std::swap(bytes[i], bytes[i + 3]);
-    std::swap(bytes[i + 1], bytes[i + 2]);
+void ApeEncoder::StoreWords(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    if (audio_chunks_.empty() || audio_chunks_.back().used == kAudioChunkBytes) {
+      if (audio_chunks_.size() * kAudioChunkBytes >= kAudioInMemoryBytes) {
+        SpillChunks();
+      } else {
+        // Not value-initialised: every byte is written before it is read.
+        audio_chunks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kAudioChunkBytes]), 0});
+      }
+    }
+    AudioChunk& chunk = audio_chunks_.back();
+    const std::size_t take = std::min(count, kAudioChunkBytes - chunk.used);
+    // The stream is stored as little-endian 32-bit words: each group of four
+    // stream bytes is written reversed.
+    for (std::size_t i = 0; i < take; i += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, bytes + i, 4);
+      word = __builtin_bswap32(word);
+      std::memcpy(chunk.bytes.get() + chunk.used + i, &word, 4);
+    }
+    chunk.used += take;
+    bytes += take;
+    count -= take;
+    audio_bytes_ += take;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), spill_.get()) != bytes.size()) {
-    throw ApeEncoderError("cannot write the compressed audio to a temporary file");
+}
+
+void ApeEncoder::SpillChunks() {
+  if (!spill_) {
+    spill_.reset(std::tmpfile());
+    if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
   }
-  audio_bytes_ += bytes.size();
+  for (const AudioChunk& chunk : audio_chunks_) {
+    if (std::fwrite(chunk.bytes.get(), 1, chunk.used, spill_.get()) != chunk.used) {
+      throw ApeEncoderError("cannot write the compressed audio to a temporary file");
+    }
+  }
+  // Keep one chunk's memory for what follows.
+  audio_chunks_.resize(1);
+  audio_chunks_.front().used = 0;
+}
+
+void ApeEncoder::VisitAudio(const std::function<void(const std::uint8_t*, std::size_t)>& visit) {
+  if (!spill_) {
+    for (const AudioChunk& chunk : audio_chunks_) visit(chunk.bytes.get(), chunk.used);
+    return;
+  }
+  // All of it is in the temporary file (SpillChunks ran last).
+  if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+    throw ApeEncoderError("cannot read back the compressed audio");
+  }
+  std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+  for (std::uint64_t left = audio_bytes_; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    if (std::fread(piece.data(), 1, want, spill_.get()) != want) {
+      throw ApeEncoderError("cannot read back the compressed audio");
+    }
+    visit(piece.data(), want);
+    left -= want;
+  }
 }
 
 void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
@@ -347,7 +458,7 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   if (frame_offsets_.empty()) throw ApeEncoderError("no audio samples to encode");
   if (!word_tail_.empty()) {
     word_tail_.resize(4, 0);
-    WriteWords(word_tail_);
+    StoreWords(word_tail_.data(), 4);
     word_tail_.clear();
   }
 
@@ -373,7 +484,8 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   PutLe32(head, static_cast<std::uint32_t>(audio_bytes_));
   PutLe32(head, static_cast<std::uint32_t>(audio_bytes_ >> 32));
   PutLe32(head, 0);        // no data after the audio in the source file
-  head.insert(head.end(), 16, 0);  // no MD5 of the file
+  const std::size_t digest_at = head.size();
+  head.insert(head.end(), 16, 0);  // the file's MD5, filled in below
 
   const auto block_align = static_cast<std::uint32_t>(2 * settings_.channels);
   PutLe16(head, static_cast<std::uint32_t>(settings_.level));
@@ -402,21 +514,23 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   PutTag(head, "data");
   PutLe32(head, static_cast<std::uint32_t>(pcm_bytes));
 
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  // The digest that verifying decoders check: the WAV header, the audio,
+  // then the header and the seek table.
+  if (spill_) SpillChunks();
+  Md5 md5;
+  const std::size_t header_at = kDescriptorBytes;
+  const std::size_t wav_at = head.size() - kWavHeaderBytes;
+  md5.Update(head.data() + wav_at, kWavHeaderBytes);
+  VisitAudio([&md5](const std::uint8_t* bytes, std::size_t size) { md5.Update(bytes, size); });
+  md5.Update(head.data() + header_at, wav_at - header_at);
+  const auto digest = md5.Finish();
+  std::copy(digest.begin(), digest.end(), head.begin() + static_cast<std::ptrdiff_t>(digest_at));
 
-  if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
-    throw ApeEncoderError("cannot read back the compressed audio");
-  }
-  std::vector<char> chunk(1 << 16);
-  std::uint64_t left = audio_bytes_;
-  while (left > 0 && out) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-    if (std::fread(chunk.data(), 1, want, spill_.get()) != want) {
-      throw ApeEncoderError("cannot read back the compressed audio");
-    }
-    out.write(chunk.data(), static_cast<std::streamsize>(want));
-    left -= want;
-  }
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  VisitAudio([&out](const std::uint8_t* bytes, std::size_t size) {
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  });
+  audio_chunks_.clear();
 
   const std::vector<std::uint8_t> tag = BuildApeTag(tags);
   out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));

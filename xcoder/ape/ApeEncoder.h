@@ -1,16 +1,20 @@
 #pragma once
 // A Monkey's Audio (.ape, file version 3990) encoder for 16-bit PCM, mono or
-// stereo. Frames are compressed as samples arrive and kept in an unnamed
-// temporary file, so memory stays small for long inputs; Finish writes the
-// descriptor, header, seek table, a WAV header, the frames and an APEv2 tag.
+// stereo. Frames are compressed as samples arrive and kept in memory up to a
+// limit, beyond it in an unnamed temporary file, so memory stays bounded for
+// long inputs; Finish writes the descriptor, header, seek table, a WAV
+// header, the frames and an APEv2 tag.
 //
-// Frames are independent, so up to two are compressed at once on worker
-// threads (std::async). A job owns its samples and coder state and shares
-// nothing; its bytes come back through its std::future, collected in order by
-// the thread that calls Write/Finish. An ApeEncoder itself is used by one thread.
+// Frames are independent, so with more than one thread up to that many are
+// compressed at once on worker threads (std::async). A job owns its samples
+// and coder state and shares nothing; its bytes come back through its
+// std::future, collected in order by the thread that calls Write/Finish.
+// With one thread the frames are compressed in that calling thread, with no
+// hand-off. An ApeEncoder itself is used by one thread.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
 #include <iosfwd>
 #include <memory>
@@ -61,14 +65,29 @@ class ApeEncoder {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
+  // A frame's stream bytes, and its sample buffer handed back for reuse.
+  struct FrameOutput {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int16_t> samples;
+  };
   struct FrameJob {
-    std::future<std::vector<std::uint8_t>> bytes;
+    std::future<FrameOutput> output;
     std::uint32_t blocks;
   };
 
   void DispatchFrame();
   void CollectOldestFrame();
-  void WriteWords(std::vector<std::uint8_t>& bytes);
+  void AppendFrame(const std::vector<std::uint8_t>& frame, std::uint32_t blocks);
+  void StoreWords(const std::uint8_t* bytes, std::size_t count);
+  void SpillChunks();
+  // Passes the stored audio words, in order, to `visit`.
+  void VisitAudio(const std::function<void(const std::uint8_t*, std::size_t)>& visit);
+
+  // Stored audio words in memory, filled in order.
+  struct AudioChunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t used = 0;
+  };
 
   ApeEncoderSettings settings_;
   std::uint32_t blocks_per_frame_;
@@ -76,11 +95,15 @@ class ApeEncoder {
   std::vector<std::int16_t> pending_;  // samples of the frame being filled
   std::size_t pending_blocks_ = 0;
   std::deque<FrameJob> jobs_;          // frames being compressed, oldest first
-  std::unique_ptr<std::FILE, FileCloser> spill_;
+  std::vector<std::int16_t> spare_samples_;   // a finished job's sample buffer
+  std::unique_ptr<FrameCoder> coder_;         // the one-thread path's coder, reused
+  std::vector<std::uint8_t> frame_bytes_;     // the one-thread path's frame, reused
+  std::vector<AudioChunk> audio_chunks_;      // audio words not yet in the temporary file
+  std::unique_ptr<std::FILE, FileCloser> spill_;  // audio words that outgrew memory, if any
   std::vector<std::uint8_t> word_tail_;       // stream bytes not yet filling a word
   std::vector<std::uint64_t> frame_offsets_;  // stream offsets from the first frame's start
   std::uint64_t stream_bytes_ = 0;            // frame bytes produced so far
-  std::uint64_t audio_bytes_ = 0;             // bytes in the temporary file (whole words)
+  std::uint64_t audio_bytes_ = 0;             // audio bytes stored, in memory or file (whole words)
   std::uint64_t total_blocks_ = 0;
   std::uint32_t last_frame_blocks_ = 0;
   bool finished_ = false;

@@ -24,16 +24,14 @@ LongFilter::LongFilter(int order, int fraction_bits)
     : order_(order),
       fraction_bits_(fraction_bits),
       weights_(static_cast<std::size_t>(order)),
-      outputs_(static_cast<std::size_t>(order) + kLongFilterWindow),
-      steps_(static_cast<std::size_t>(order) + kLongFilterWindow) {
+      history_(2 * (static_cast<std::size_t>(order) + kLongFilterWindow)) {
   Reset();
 }
 
 void LongFilter::Reset() {
   average_ = 0;
   std::fill(weights_.begin(), weights_.end(), std::int16_t{0});
-  std::fill(outputs_.begin(), outputs_.end(), std::int16_t{0});
-  std::fill(steps_.begin(), steps_.end(), std::int16_t{0});
+  std::fill(history_.begin(), history_.end(), std::int16_t{0});
   position_ = static_cast<std::size_t>(order_);
 }
 
@@ -59,18 +57,17 @@ void ChannelPredictor::CompressPair(ChannelPredictor& first, const std::int32_t*
 }
 
 void LongFilter::CompressBlock(std::int32_t* values, std::size_t count) {
-  switch (order_) {
-    case 16: return CompressRun<16>(values, count);
-    case 32: return CompressRun<32>(values, count);
-    case 64: return CompressRun<64>(values, count);
-    case 256: return CompressRun<256>(values, count);
-    default: throw std::logic_error("unsupported long filter order");
-  }
+  // The shapes the compression levels use.
+  if (order_ == 16 && fraction_bits_ == 11) return CompressRun<16, 11>(values, count);
+  if (order_ == 32 && fraction_bits_ == 10) return CompressRun<32, 10>(values, count);
+  if (order_ == 64 && fraction_bits_ == 11) return CompressRun<64, 11>(values, count);
+  if (order_ == 256 && fraction_bits_ == 13) return CompressRun<256, 13>(values, count);
+  throw std::logic_error("unsupported long filter shape");
 }
 
-template <int kOrder>
+template <int kOrder, int kFractionBits>
 void LongFilter::CompressRun(std::int32_t* values, std::size_t count) {
-  Runner<kOrder> runner(*this);
+  Runner<kOrder, kFractionBits> runner(*this);
   for (std::size_t n = 0; n < count; ++n) values[n] = runner.Step(values[n]);
   runner.Save();
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #ifdef __SSE2__
@@ -19,19 +20,19 @@ namespace detail {
 // Past values kept beyond a long filter's own window before sliding it back.
 inline constexpr std::size_t kLongFilterWindow = 512;
 // Wrapping 32-bit helpers: the decoders overflow silently, so must we.
-inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-inline std::int32_t Add(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline std::int32_t Sub(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 // -1 for positive, +1 for negative, 0 for zero: the format's adaption direction.
-inline std::int32_t InverseSign(std::int32_t x) { return (x < 0) - (x > 0); }
+[[gnu::always_inline]] inline std::int32_t InverseSign(std::int32_t x) { return (x < 0) - (x > 0); }
 // The smoothed previous value: x * 31 / 32, rounded down.
-inline std::int32_t Decay(std::int32_t x) { return Mul(x, 31) >> 5; }
+[[gnu::always_inline]] inline std::int32_t Decay(std::int32_t x) { return Mul(x, 31) >> 5; }
 }  // namespace detail
 
 // First-order smoothing, then a sign-sign adaptive predictor over the last
@@ -85,23 +86,29 @@ class LongFilter {
   void CompressBlock(std::int32_t* values, std::size_t count);
   int order() const { return order_; }
 
-  // A run's working copy of a filter of known order (kOrder == order), one
-  // sample at a time: the weights sit in registers and the loops have fixed
-  // bounds. Save puts the state back.
-  template <int kOrder>
+  int fraction_bits() const { return fraction_bits_; }
+
+  // A run's working copy of a filter of known shape (kOrder == order,
+  // kFractionBits == fraction_bits), one sample at a time: the weights sit in
+  // registers, the loops have fixed bounds and the shifts are constants, so
+  // two filters and the rest of a stereo loop fit the registers. Save puts
+  // the state back.
+  template <int kOrder, int kFractionBits>
   class Runner;
 
  private:
-  template <int kOrder>
+  template <int kOrder, int kFractionBits>
   void CompressRun(std::int32_t* values, std::size_t count);
 
   int order_;
   int fraction_bits_;
   std::int32_t average_ = 0;
   std::vector<std::int16_t> weights_;
-  // Past clipped outputs and their adaption steps; slid back when full.
-  std::vector<std::int16_t> outputs_;
-  std::vector<std::int16_t> steps_;
+  // Past clipped outputs, then (at order + kLongFilterWindow) their
+  // adaption steps; both slid back when full. A step is kept as first made,
+  // in units of eight; its decay with age is applied when it is used
+  // (Runner::kAgedSteps).
+  std::vector<std::int16_t> history_;
   std::size_t position_ = 0;
 };
 
@@ -145,20 +152,16 @@ inline std::int32_t PredictorStep(ChannelPredictor::State& state, std::int32_t s
   return residual;
 }
 
-template <int kOrder>
+template <int kOrder, int kFractionBits>
 class LongFilter::Runner {
  public:
   // Runs the only filter of `chain`.
   explicit Runner(std::vector<LongFilter>& chain) : Runner(chain.front()) {}
   explicit Runner(LongFilter& filter)
-      : filter_(filter),
-        outputs_(filter.outputs_.data()),
-        steps_(filter.steps_.data()),
-        window_end_(filter.outputs_.size()),
-        position_(filter.position_),
-        average_(filter.average_),
-        fraction_bits_(filter.fraction_bits_),
-        rounding_(std::int32_t{1} << (filter.fraction_bits_ - 1)) {
+      : filter_(filter), history_(filter.history_.data()), position_(filter.position_), average_(filter.average_) {
+    if (filter.order_ != kOrder || filter.fraction_bits_ != kFractionBits) {
+      throw std::logic_error("long filter run with the wrong shape");
+    }
 #ifdef __SSE2__
     for (std::size_t v = 0; v < kVectors; ++v) {
       weights_[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filter.weights_.data() + 8 * v));
@@ -180,13 +183,13 @@ class LongFilter::Runner {
 #endif
   }
 
-  std::int32_t Step(std::int32_t input) {
+  [[gnu::always_inline]] std::int32_t Step(std::int32_t input) {
     constexpr auto order = static_cast<std::size_t>(kOrder);
-    const std::int16_t* past = outputs_ + position_ - order;
-    const std::int16_t* past_steps = steps_ + position_ - order;
+    const std::int16_t* past = history_ + position_ - order;
+    const std::int16_t* past_steps = past + kSpan;
 #ifdef __SSE2__
     // Eight 16-bit lanes per register: pmaddwd forms the dot product's pair
-    // sums and pmullw applies the adaption, both wrapping as the decoders do.
+    // sums and pmullw ages the steps, both wrapping as the decoders do.
     __m128i sum = _mm_setzero_si128();
     for (std::size_t v = 0; v < kVectors; ++v) {
       const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * v));
@@ -194,47 +197,53 @@ class LongFilter::Runner {
     }
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    const auto dot = static_cast<std::int32_t>(_mm_cvtsi128_si32(sum));
+    // The residual in every lane: its sign reaches the weights without a
+    // trip through a general register, which would lengthen the chain from
+    // one sample's weights to the next's.
+    const __m128i residuals = _mm_sub_epi32(
+        _mm_set1_epi32(input), _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kRounding)), kFractionBits));
+    const auto residual = static_cast<std::int32_t>(_mm_cvtsi128_si32(residuals));
+
+    // Each weight moves by its output's aged step against the residual's
+    // sign: negated where the residual is positive, dropped where it is zero
+    // (masks, no branch: that sign is as good as random).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i positive = _mm_cmpgt_epi32(residuals, zero);
+    const __m128i nonzero = _mm_or_si128(positive, _mm_cmpgt_epi32(zero, residuals));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAgedSteps.by_sign[2] + 8 * v));
+      const __m128i aged = _mm_mullo_epi16(s, f);
+      const __m128i update = _mm_and_si128(_mm_sub_epi16(_mm_xor_si128(aged, positive), positive), nonzero);
+      weights_[v] = _mm_add_epi16(weights_[v], update);
+    }
 #else
     std::int32_t dot = 0;
     for (std::size_t i = 0; i < order; ++i) dot = detail::Add(dot, weights_[i] * past[i]);
-#endif
-    const std::int32_t residual = detail::Sub(input, detail::Add(dot, rounding_) >> fraction_bits_);
-
-    // Branch-free: the sign of a residual is as good as random.
-    const auto sign = static_cast<std::int16_t>(detail::InverseSign(residual));
-#ifdef __SSE2__
-    const __m128i signs = _mm_set1_epi16(sign);
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past_steps + 8 * v));
-      weights_[v] = _mm_add_epi16(weights_[v], _mm_mullo_epi16(s, signs));
-    }
-#else
+    const std::int32_t residual = detail::Sub(input, detail::Add(dot, kRounding) >> kFractionBits);
+    // Each weight moves by its output's aged step times the residual's
+    // (inverse) sign, picked without a branch: that sign is as good as random.
+    const std::int16_t* factors = kAgedSteps.by_sign[detail::InverseSign(residual) + 1];
     for (std::size_t i = 0; i < order; ++i) {
-      weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * sign);
+      weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * factors[i]);
     }
 #endif
 
-    outputs_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
+    history_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
     // The step for this output: against its sign, larger when it is small
-    // compared with the recent average magnitude.
-    const std::int32_t magnitude = input < 0 ? detail::Sub(0, input) : input;
-    std::int16_t step = 0;
-    if (magnitude != 0) {
-      const int shift = 25 + (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
-      const std::int32_t size = std::int32_t{1} << (30 - shift);
-      step = static_cast<std::int16_t>(input < 0 ? size : -size);
-    }
-    steps_[position_] = step;
+    // compared with the recent average magnitude. Branch-free again: a branch
+    // on the input's sign is mispredicted about every other sample.
+    const std::int32_t negative = input >> 31;  // all ones for a negative input
+    const std::int32_t magnitude = detail::Sub(input ^ negative, negative);
+    // The step is 32, 16 or 8 (stored as 4, 2 or 1 eights). InverseSign is
+    // zero for a zero input, which takes no step.
+    const int halvings = (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
+    history_[kSpan + position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
     average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
-    // Older steps weigh less: halved after one and two samples and again after eight.
-    steps_[position_ - 1] = static_cast<std::int16_t>(steps_[position_ - 1] >> 1);
-    steps_[position_ - 2] = static_cast<std::int16_t>(steps_[position_ - 2] >> 1);
-    steps_[position_ - 8] = static_cast<std::int16_t>(steps_[position_ - 8] >> 1);
 
-    if (++position_ == window_end_) {
-      std::memmove(outputs_, outputs_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
-      std::memmove(steps_, steps_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+    if (++position_ == kSpan) {
+      std::memmove(history_, history_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      std::memmove(history_ + kSpan, history_ + kSpan + detail::kLongFilterWindow, order * sizeof(std::int16_t));
       position_ = order;
     }
     return residual;
@@ -242,14 +251,31 @@ class LongFilter::Runner {
 
  private:
   static constexpr std::size_t kVectors = static_cast<std::size_t>(kOrder) / 8;
+  static constexpr std::size_t kSpan = static_cast<std::size_t>(kOrder) + detail::kLongFilterWindow;
+  static constexpr std::int32_t kRounding = std::int32_t{1} << (kFractionBits - 1);
+
+  // A step weighs less with age: it is halved once it is two samples old,
+  // again at three and again at nine, so at the age of each filter tap it is
+  // 8, 4, 2 or 1 times its stored eights (exact: steps are multiples of
+  // eight). by_sign[s + 1][i] is that factor times s, for the tap i whose
+  // output is kOrder - i samples old.
+  struct AgedSteps {
+    std::int16_t by_sign[3][kOrder];
+  };
+  static constexpr AgedSteps MakeAgedSteps() {
+    AgedSteps table{};
+    for (int i = 0; i < kOrder; ++i) {
+      const int age = kOrder - i;
+      const int factor = age == 1 ? 8 : age == 2 ? 4 : age <= 8 ? 2 : 1;
+      for (int s = -1; s <= 1; ++s) table.by_sign[s + 1][i] = static_cast<std::int16_t>(s * factor);
+    }
+    return table;
+  }
+  static constexpr AgedSteps kAgedSteps = MakeAgedSteps();
   LongFilter& filter_;
-  std::int16_t* const outputs_;
-  std::int16_t* const steps_;
-  const std::size_t window_end_;
+  std::int16_t* const history_;  // the filter's outputs, and its steps kSpan further on
   std::size_t position_;
   std::int32_t average_;
-  const int fraction_bits_;
-  const std::int32_t rounding_;
 #ifdef __SSE2__
   __m128i weights_[kVectors];
 #else

@@ -38,7 +38,7 @@ inline const std::vector<std::uint64_t> kDivisionMagic = [] {
   return table;
 }();
 __extension__ typedef unsigned __int128 Uint128;  // one 64x64 multiply on x86-64
-inline std::uint32_t DivideByMagic(std::uint32_t n, std::uint64_t magic) {
+[[gnu::always_inline]] inline std::uint32_t DivideByMagic(std::uint32_t n, std::uint64_t magic) {
   return static_cast<std::uint32_t>((static_cast<Uint128>(n) * magic) >> 64);
 }
 }  // namespace detail
@@ -52,21 +52,21 @@ class RangeEncoder {
   // written is a placeholder that decoders skip.
   void Start(std::vector<std::uint8_t>* out);
   // Codes the interval [start, start + width) of a total of 1 << shift.
-  void EncodeShift(std::uint32_t width, std::uint32_t start, int shift) {
+  [[gnu::always_inline]] void EncodeShift(std::uint32_t width, std::uint32_t start, int shift) {
     Normalize();
     const std::uint32_t unit = range_ >> shift;
     low_ += unit * start;
     range_ = unit * width;
   }
   // Codes the interval [start, start + width) of `total` (total <= 1 << 16).
-  void EncodeFreq(std::uint32_t width, std::uint32_t start, std::uint32_t total) {
+  [[gnu::always_inline]] void EncodeFreq(std::uint32_t width, std::uint32_t start, std::uint32_t total) {
     Normalize();
     const std::uint32_t unit = range_ / total;
     low_ += unit * start;
     range_ = unit * width;
   }
   // EncodeFreq with width 1 for a total whose division magic is known.
-  void EncodeFreqMagic(std::uint32_t start, std::uint64_t magic) {
+  [[gnu::always_inline]] void EncodeFreqMagic(std::uint32_t start, std::uint64_t magic) {
     Normalize();
     const std::uint32_t unit = detail::DivideByMagic(range_, magic);
     low_ += unit * start;
@@ -86,7 +86,7 @@ class RangeEncoder {
  private:
   // Shifts out the bytes that make range exceed kBottom again (none to
   // three), without a branch on how many: that branch is as good as random.
-  void Normalize() {
+  [[gnu::always_inline]] void Normalize() {
     using namespace detail;
     if (low_ & kTop) {
       // A carry out of low: add it to the bytes already written. Rare.
@@ -120,43 +120,51 @@ class RangeEncoder {
   std::uint32_t range_ = 0;
 };
 
-// Adaptive parameters of one channel's residual stream; reset every frame.
+// The adaptive state of one channel's residual stream; reset every frame.
+// Only the running sum sets how values are coded in this file version (the
+// reference coder also keeps a Rice parameter beside it that no coding step
+// of this version reads, so it is left out).
 struct ValueModel {
-  std::uint32_t k = 10;
   std::uint32_t ksum = 16u << 10;
 };
+
+// Codes the quotient ("overflow") of a value by its divisor with the fixed model.
+[[gnu::always_inline]] inline void EncodeQuotient(RangeEncoder& coder, std::uint32_t quotient) {
+  using namespace detail;
+  if (quotient < static_cast<std::uint32_t>(kModelSymbols)) {
+    coder.EncodeShift(kSymbolWidth[quotient], kSymbolStart[quotient], 16);
+  } else if (quotient < kEscapeSymbol) {
+    coder.EncodeShift(1, kSingleCountBase + quotient, 16);
+  } else {
+    coder.EncodeShift(1, kSingleCountBase + kEscapeSymbol, 16);
+    coder.EncodeShift(1, quotient >> 16, 16);
+    coder.EncodeShift(1, quotient & 0xFFFF, 16);
+  }
+}
 
 // Codes one signed residual and adapts `model` to it. Inline: it runs once
 // per sample and channel.
 [[gnu::always_inline]] inline void EncodeValue(RangeEncoder& coder, ValueModel& model, std::int32_t value) {
   using namespace detail;
-  // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0.
-  const std::uint32_t folded = value > 0 ? 2u * static_cast<std::uint32_t>(value) - 1
-                                         : 0u - 2u * static_cast<std::uint32_t>(value);
+  // Fold the sign: 1, -1, 2, -2 ... become 1, 2, 3, 4 ...; zero stays 0 (all
+  // modulo 2^32). Without a branch, as the sign of a residual is as good as
+  // random: with u = 2 * value - 1 (exact in 64 bits) the folded value is u
+  // for a positive value and -2 * value = ~u otherwise.
+  const std::int64_t u = 2 * static_cast<std::int64_t>(value) - 1;
+  const auto folded = static_cast<std::uint32_t>(u ^ (u >> 63));
   std::uint32_t pivot = model.ksum >> 5;
   if (pivot == 0) pivot = 1;
   // The quotient ("overflow") by the fixed model, the remainder uniformly.
-  auto encode_quotient = [&coder](std::uint32_t quotient) {
-    if (quotient < static_cast<std::uint32_t>(kModelSymbols)) {
-      coder.EncodeShift(kSymbolWidth[quotient], kSymbolStart[quotient], 16);
-    } else if (quotient < kEscapeSymbol) {
-      coder.EncodeShift(1, kSingleCountBase + quotient, 16);
-    } else {
-      coder.EncodeShift(1, kSingleCountBase + kEscapeSymbol, 16);
-      coder.EncodeShift(1, quotient >> 16, 16);
-      coder.EncodeShift(1, quotient & 0xFFFF, 16);
-    }
-  };
   if (pivot >= 2 && pivot < kDivisionMagicCount) {
     // The common case: one magic serves both divisions by the pivot.
     const std::uint64_t magic = kDivisionMagic[pivot];
     const std::uint32_t quotient = DivideByMagic(folded, magic);
-    encode_quotient(quotient);
+    EncodeQuotient(coder, quotient);
     coder.EncodeFreqMagic(folded - quotient * pivot, magic);
   } else {
     const std::uint32_t quotient = folded / pivot;
     const std::uint32_t remainder = folded - quotient * pivot;
-    encode_quotient(quotient);
+    EncodeQuotient(coder, quotient);
     if (pivot < 0x10000) {
       coder.EncodeFreq(1, remainder, pivot);
     } else {
@@ -168,13 +176,8 @@ struct ValueModel {
     }
   }
 
-  // Track the running mean of the folded values (times 32) and the k that fits it.
+  // Track the running mean of the folded values (times 32).
   model.ksum += (folded + 1) / 2 - ((model.ksum + 16) >> 5);
-  if (model.ksum < (model.k ? 1u << (model.k + 4) : 0u)) {
-    --model.k;
-  } else if (model.ksum >= (std::uint64_t{1} << (model.k + 5))) {
-    ++model.k;
-  }
 }
 
 }  // namespace tonecast::xcoder::ape
