@@ -55,8 +55,8 @@ int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath
   watch.stop = stop;
   // A percentage that redraws itself, on a terminal only: piped output stays plain.
   const bool live = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
-  const uint64_t total = burnkit::CountISOLength(tree);
-  if (live && total > 0) {
+  const uint64_t total = live ? burnkit::CountISOLength(tree) : 0;
+  if (total > 0 && total != 0xFFFFFFFFu) {
     watch.progress = [&out, total](uint64_t written) {
       out << "\rWriting the image: " << std::min<uint64_t>(100, written * 100 / total) << "%" << std::flush;
     };
