@@ -58,16 +58,16 @@ class LongFilter::Avx2Runner : private RunnerBase<kOrder, kFractionBits> {
     const auto residual = static_cast<std::int32_t>(_mm256_cvtsi256_si32(residuals));
 
     // As in Runner::Step: the aged step, negated where the residual is
-    // positive, dropped where it is zero.
+    // positive, dropped where it is zero. vpsignw does that in one go given
+    // the residual's inverse sign in every 16-bit lane (the masks' difference).
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i positive = _mm256_cmpgt_epi32(residuals, zero);
-    const __m256i nonzero = _mm256_or_si256(positive, _mm256_cmpgt_epi32(zero, residuals));
+    const __m256i direction =
+        _mm256_sub_epi16(_mm256_cmpgt_epi32(residuals, zero), _mm256_cmpgt_epi32(zero, residuals));
     for (std::size_t v = 0; v < kVectors; ++v) {
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past_steps + 16 * v));
       const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kAgedSteps.by_sign[2] + 16 * v));
       const __m256i aged = _mm256_mullo_epi16(s, f);
-      const __m256i update = _mm256_and_si256(_mm256_sub_epi16(_mm256_xor_si256(aged, positive), positive), nonzero);
-      weights_[v] = _mm256_add_epi16(weights_[v], update);
+      weights_[v] = _mm256_add_epi16(weights_[v], _mm256_sign_epi16(aged, direction));
     }
 
     Base::PushOutput(input);
