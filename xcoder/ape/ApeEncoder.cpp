@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "xcoder/ape/ApeFrameCrc.h"
+#include "xcoder/ape/ApeLongFilterAvx2.h"
 #include "xcoder/ape/ApePredictor.h"
 #include "xcoder/ape/ApePredictorSse2.h"
 #include "xcoder/ape/ApeRangeCoder.h"
@@ -158,7 +159,7 @@ class ApeEncoder::FrameCoder {
 
   template <int kOrder>
   void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
-    EncodeStereoFusedBody<kOrder>(samples, blocks);
+    EncodeStereoFusedBody<kOrder, LongFilter::Runner<kOrder, 11>>(samples, blocks);
   }
 
 #ifdef TONECAST_APE_AVX2
@@ -166,10 +167,11 @@ class ApeEncoder::FrameCoder {
   // run time: three-operand vector forms, shifts by any register and a direct
   // leading-zero count shorten the loop by a good share of its instructions.
   // Everything the body calls is inline, so it is compiled for this target
-  // too; the output is the same byte for byte.
+  // too, and the long filter keeps its weights in 256-bit registers; the
+  // output is the same byte for byte.
   template <int kOrder>
   [[gnu::target("avx2,bmi,bmi2,lzcnt")]] void EncodeStereoFusedAvx2(const std::int16_t* samples, std::size_t blocks) {
-    EncodeStereoFusedBody<kOrder>(samples, blocks);
+    EncodeStereoFusedBody<kOrder, LongFilter::Avx2Runner<kOrder, 11>>(samples, blocks);
   }
 
   static bool CpuHasAvx2() {
@@ -212,7 +214,7 @@ class ApeEncoder::FrameCoder {
   // Every stage of both channels in one loop over the frame, the state in
   // locals: the two channels' predictors, filters and the range coder are
   // independent dependency chains that the core overlaps.
-  template <int kOrder>
+  template <int kOrder, typename LongFilterRunner>
   [[gnu::always_inline]] void EncodeStereoFusedBody(const std::int16_t* samples, std::size_t blocks) {
 #ifdef __SSE2__
     VectorChannelPredictor side_predictor(predictors_[0].state());
@@ -225,7 +227,7 @@ class ApeEncoder::FrameCoder {
 #ifndef __SSE2__
     std::int32_t previous_mid = 0;
 #endif
-    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilter::Runner<kOrder, 11>>;
+    using Filter = std::conditional_t<kOrder == 0, NoLongFilter, LongFilterRunner>;
     Filter side_filter(filters_[0]);
     Filter mid_filter(filters_[1]);
     for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {

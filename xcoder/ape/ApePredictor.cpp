@@ -1,5 +1,7 @@
 #include "xcoder/ape/ApePredictor.h"
 
+#include "xcoder/ape/ApeLongFilterAvx2.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,21 @@ namespace {
 using namespace detail;
 
 constexpr std::int32_t kInitialWeightsA[4] = {360, 317, -109, 98};
+
+#ifdef TONECAST_APE_LONG_FILTER_AVX2
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// LongFilter::CompressRun with the weights in 256-bit registers.
+template <int kOrder, int kFractionBits>
+[[gnu::target("avx2")]] void CompressRunAvx2(LongFilter& filter, std::int32_t* values, std::size_t count) {
+  LongFilter::Avx2Runner<kOrder, kFractionBits> runner(filter);
+  for (std::size_t n = 0; n < count; ++n) values[n] = runner.Step(values[n]);
+  runner.Save();
+}
+#endif
 
 }  // namespace
 
@@ -57,6 +74,14 @@ void ChannelPredictor::CompressPair(ChannelPredictor& first, const std::int32_t*
 }
 
 void LongFilter::CompressBlock(std::int32_t* values, std::size_t count) {
+#ifdef TONECAST_APE_LONG_FILTER_AVX2
+  if (CpuHasAvx2()) {
+    if (order_ == 16 && fraction_bits_ == 11) return CompressRunAvx2<16, 11>(*this, values, count);
+    if (order_ == 32 && fraction_bits_ == 10) return CompressRunAvx2<32, 10>(*this, values, count);
+    if (order_ == 64 && fraction_bits_ == 11) return CompressRunAvx2<64, 11>(*this, values, count);
+    if (order_ == 256 && fraction_bits_ == 13) return CompressRunAvx2<256, 13>(*this, values, count);
+  }
+#endif
   // The shapes the compression levels use.
   if (order_ == 16 && fraction_bits_ == 11) return CompressRun<16, 11>(values, count);
   if (order_ == 32 && fraction_bits_ == 10) return CompressRun<32, 10>(values, count);

@@ -95,8 +95,15 @@ class LongFilter {
   // the state back.
   template <int kOrder, int kFractionBits>
   class Runner;
+  // The same with 256-bit vectors (ApeLongFilterAvx2.h), for processors with AVX2.
+  template <int kOrder, int kFractionBits>
+  class Avx2Runner;
 
  private:
+  // What both runners share: the history, the average and the step table.
+  template <int kOrder, int kFractionBits>
+  class RunnerBase;
+
   template <int kOrder, int kFractionBits>
   void CompressRun(std::int32_t* values, std::size_t count);
 
@@ -153,15 +160,84 @@ inline std::int32_t PredictorStep(ChannelPredictor::State& state, std::int32_t s
 }
 
 template <int kOrder, int kFractionBits>
-class LongFilter::Runner {
- public:
-  // Runs the only filter of `chain`.
-  explicit Runner(std::vector<LongFilter>& chain) : Runner(chain.front()) {}
-  explicit Runner(LongFilter& filter)
+class LongFilter::RunnerBase {
+ protected:
+  explicit RunnerBase(LongFilter& filter)
       : filter_(filter), history_(filter.history_.data()), position_(filter.position_), average_(filter.average_) {
     if (filter.order_ != kOrder || filter.fraction_bits_ != kFractionBits) {
       throw std::logic_error("long filter run with the wrong shape");
     }
+  }
+
+  void SavePosition() {
+    filter_.position_ = position_;
+    filter_.average_ = average_;
+  }
+
+  static constexpr std::size_t kSpan = static_cast<std::size_t>(kOrder) + detail::kLongFilterWindow;
+  static constexpr std::int32_t kRounding = std::int32_t{1} << (kFractionBits - 1);
+
+  // The tap window's first output and, kSpan further on, its first step.
+  const std::int16_t* Past() const { return history_ + position_ - static_cast<std::size_t>(kOrder); }
+
+  // Records `input` (clipped) and its adaption step, after the weights have moved.
+  [[gnu::always_inline]] void PushOutput(std::int32_t input) {
+    constexpr auto order = static_cast<std::size_t>(kOrder);
+    history_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
+    // The step for this output: against its sign, larger when it is small
+    // compared with the recent average magnitude. Branch-free again: a branch
+    // on the input's sign is mispredicted about every other sample.
+    const std::int32_t negative = input >> 31;  // all ones for a negative input
+    const std::int32_t magnitude = detail::Sub(input ^ negative, negative);
+    // The step is 32, 16 or 8 (stored as 4, 2 or 1 eights). InverseSign is
+    // zero for a zero input, which takes no step.
+    const int halvings = (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
+    history_[kSpan + position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
+    average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
+
+    if (++position_ == kSpan) {
+      std::memmove(history_, history_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      std::memmove(history_ + kSpan, history_ + kSpan + detail::kLongFilterWindow, order * sizeof(std::int16_t));
+      position_ = order;
+    }
+  }
+
+  // A step weighs less with age: it is halved once it is two samples old,
+  // again at three and again at nine, so at the age of each filter tap it is
+  // 8, 4, 2 or 1 times its stored eights (exact: steps are multiples of
+  // eight). by_sign[s + 1][i] is that factor times s, for the tap i whose
+  // output is kOrder - i samples old.
+  struct AgedSteps {
+    std::int16_t by_sign[3][kOrder];
+  };
+  static constexpr AgedSteps MakeAgedSteps() {
+    AgedSteps table{};
+    for (int i = 0; i < kOrder; ++i) {
+      const int age = kOrder - i;
+      const int factor = age == 1 ? 8 : age == 2 ? 4 : age <= 8 ? 2 : 1;
+      for (int s = -1; s <= 1; ++s) table.by_sign[s + 1][i] = static_cast<std::int16_t>(s * factor);
+    }
+    return table;
+  }
+  static constexpr AgedSteps kAgedSteps = MakeAgedSteps();
+
+  LongFilter& filter_;
+  std::int16_t* const history_;  // the filter's outputs, and its steps kSpan further on
+  std::size_t position_;
+  std::int32_t average_;
+};
+
+template <int kOrder, int kFractionBits>
+class LongFilter::Runner : private RunnerBase<kOrder, kFractionBits> {
+  using Base = RunnerBase<kOrder, kFractionBits>;
+  using Base::kAgedSteps;
+  using Base::kRounding;
+  using Base::kSpan;
+
+ public:
+  // Runs the only filter of `chain`.
+  explicit Runner(std::vector<LongFilter>& chain) : Runner(chain.front()) {}
+  explicit Runner(LongFilter& filter) : Base(filter) {
 #ifdef __SSE2__
     for (std::size_t v = 0; v < kVectors; ++v) {
       weights_[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(filter.weights_.data() + 8 * v));
@@ -172,20 +248,18 @@ class LongFilter::Runner {
   }
 
   void Save() {
-    filter_.position_ = position_;
-    filter_.average_ = average_;
+    Base::SavePosition();
 #ifdef __SSE2__
     for (std::size_t v = 0; v < kVectors; ++v) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(filter_.weights_.data() + 8 * v), weights_[v]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Base::filter_.weights_.data() + 8 * v), weights_[v]);
     }
 #else
-    std::copy_n(weights_, kOrder, filter_.weights_.data());
+    std::copy_n(weights_, kOrder, Base::filter_.weights_.data());
 #endif
   }
 
   [[gnu::always_inline]] std::int32_t Step(std::int32_t input) {
-    constexpr auto order = static_cast<std::size_t>(kOrder);
-    const std::int16_t* past = history_ + position_ - order;
+    const std::int16_t* past = Base::Past();
     const std::int16_t* past_steps = past + kSpan;
 #ifdef __SSE2__
     // Eight 16-bit lanes per register: pmaddwd forms the dot product's pair
@@ -219,63 +293,22 @@ class LongFilter::Runner {
     }
 #else
     std::int32_t dot = 0;
-    for (std::size_t i = 0; i < order; ++i) dot = detail::Add(dot, weights_[i] * past[i]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kOrder); ++i) dot = detail::Add(dot, weights_[i] * past[i]);
     const std::int32_t residual = detail::Sub(input, detail::Add(dot, kRounding) >> kFractionBits);
     // Each weight moves by its output's aged step times the residual's
     // (inverse) sign, picked without a branch: that sign is as good as random.
     const std::int16_t* factors = kAgedSteps.by_sign[detail::InverseSign(residual) + 1];
-    for (std::size_t i = 0; i < order; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kOrder); ++i) {
       weights_[i] = static_cast<std::int16_t>(weights_[i] + past_steps[i] * factors[i]);
     }
 #endif
 
-    history_[position_] = static_cast<std::int16_t>(std::clamp(input, -32768, 32767));
-    // The step for this output: against its sign, larger when it is small
-    // compared with the recent average magnitude. Branch-free again: a branch
-    // on the input's sign is mispredicted about every other sample.
-    const std::int32_t negative = input >> 31;  // all ones for a negative input
-    const std::int32_t magnitude = detail::Sub(input ^ negative, negative);
-    // The step is 32, 16 or 8 (stored as 4, 2 or 1 eights). InverseSign is
-    // zero for a zero input, which takes no step.
-    const int halvings = (magnitude <= detail::Mul(average_, 3)) + (magnitude <= detail::Mul(average_, 4) / 3);
-    history_[kSpan + position_] = static_cast<std::int16_t>(detail::InverseSign(input) * (4 >> halvings));
-    average_ = detail::Add(average_, detail::Sub(magnitude, average_) / 16);
-
-    if (++position_ == kSpan) {
-      std::memmove(history_, history_ + detail::kLongFilterWindow, order * sizeof(std::int16_t));
-      std::memmove(history_ + kSpan, history_ + kSpan + detail::kLongFilterWindow, order * sizeof(std::int16_t));
-      position_ = order;
-    }
+    Base::PushOutput(input);
     return residual;
   }
 
  private:
   static constexpr std::size_t kVectors = static_cast<std::size_t>(kOrder) / 8;
-  static constexpr std::size_t kSpan = static_cast<std::size_t>(kOrder) + detail::kLongFilterWindow;
-  static constexpr std::int32_t kRounding = std::int32_t{1} << (kFractionBits - 1);
-
-  // A step weighs less with age: it is halved once it is two samples old,
-  // again at three and again at nine, so at the age of each filter tap it is
-  // 8, 4, 2 or 1 times its stored eights (exact: steps are multiples of
-  // eight). by_sign[s + 1][i] is that factor times s, for the tap i whose
-  // output is kOrder - i samples old.
-  struct AgedSteps {
-    std::int16_t by_sign[3][kOrder];
-  };
-  static constexpr AgedSteps MakeAgedSteps() {
-    AgedSteps table{};
-    for (int i = 0; i < kOrder; ++i) {
-      const int age = kOrder - i;
-      const int factor = age == 1 ? 8 : age == 2 ? 4 : age <= 8 ? 2 : 1;
-      for (int s = -1; s <= 1; ++s) table.by_sign[s + 1][i] = static_cast<std::int16_t>(s * factor);
-    }
-    return table;
-  }
-  static constexpr AgedSteps kAgedSteps = MakeAgedSteps();
-  LongFilter& filter_;
-  std::int16_t* const history_;  // the filter's outputs, and its steps kSpan further on
-  std::size_t position_;
-  std::int32_t average_;
 #ifdef __SSE2__
   __m128i weights_[kVectors];
 #else
