@@ -2,6 +2,7 @@
 
 #include "app/platform/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -68,6 +69,16 @@ std::string CutToCharacters(std::string_view utf8, std::size_t max_characters) {
   for (std::size_t count = 0; end < utf8.size() && count < max_characters; ++count) {
     const std::size_t length = Utf8SequenceLength(utf8, end);
     end += length == 0 ? 1 : length;  // a stray byte counts as one character
+  }
+  return std::string(utf8.substr(0, end));
+}
+
+std::string CutToBytes(std::string_view utf8, std::size_t max_bytes) {
+  std::size_t end = 0;
+  while (end < utf8.size()) {
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(utf8, end), 1);
+    if (end + length > max_bytes) break;
+    end += length;
   }
   return std::string(utf8.substr(0, end));
 }

@@ -21,4 +21,7 @@ std::string DecodeCueText(std::string_view bytes);
 // The first max_characters code points of valid UTF-8, never splitting one.
 std::string CutToCharacters(std::string_view utf8, std::size_t max_characters);
 
+// At most max_bytes of valid UTF-8, cut before a sequence that would not fit whole.
+std::string CutToBytes(std::string_view utf8, std::size_t max_bytes);
+
 }  // namespace tonecast::cdaudio

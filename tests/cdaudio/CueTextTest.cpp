@@ -37,5 +37,12 @@ TEST(CueText, CutsAtCharactersNotBytes) {
   EXPECT_EQ(CutToCharacters("", 64), "");
 }
 
+TEST(CueText, CutsAtBytesWithoutSplittingASequence) {
+  EXPECT_EQ(CutToBytes("abcdef", 4), "abcd");
+  EXPECT_EQ(CutToBytes("a\xE2\x82\xAC" "b", 3), "a");  // the euro sign needs three bytes
+  EXPECT_EQ(CutToBytes("a\xE2\x82\xAC" "b", 4), "a\xE2\x82\xAC");
+  EXPECT_EQ(CutToBytes("ab", 1024), "ab");
+}
+
 }  // namespace
 }  // namespace tonecast::cdaudio
