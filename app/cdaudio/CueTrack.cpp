@@ -163,6 +163,7 @@ CueTrackStatus DescribeCueTrack(const fs::path& sheet_path, const CueSheet& shee
   }
   info.end_frames = ToFrames(track.end_minute, track.end_second, track.end_frame);
 
+  info.file_name = file_name;
   info.audio_file = FindCueAudioFile(sheet_path, file_name);
   if (!track.is_audio) return CueTrackStatus::kDataTrack;
   return info.audio_file.empty() ? CueTrackStatus::kAudioFileMissing : CueTrackStatus::kOk;

@@ -41,6 +41,7 @@ struct CueTrackInfo {
   int32_t position = 0;      // 1-based, in sheet order
   int32_t track_number = 0;  // as written on the TRACK line
   std::filesystem::path audio_file;  // empty when it was not found
+  std::string file_name;             // as the sheet writes it
   std::string file_type;             // WAVE, MP3, ...
   std::string sheet_title;      // empty when the sheet has no TITLE line
   std::string sheet_performer;
