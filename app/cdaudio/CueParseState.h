@@ -24,6 +24,10 @@ struct CueParseState {
   // such a last line itself, as most sheets in the wild lack the final line end.
   bool line_open = false;
   int32_t current_file = -1;  // index into sheet->files of the FILE named last
+  // Tokens read on the current line, and the first of them: some words are
+  // keywords only where they begin a line, or follow TRACK n.
+  int line_tokens = 0;
+  int first_token = 0;
 };
 
 // Thrown by the scanner when it cannot go on (its fatal-error hook must not return).

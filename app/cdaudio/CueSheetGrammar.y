@@ -144,29 +144,49 @@ header_line
     }
   | CATALOG NUMBER LINE_END
   | CDTEXTFILE STRING LINE_END      { state->sheet->cdtext_file = WholeText(state, $2); }
+  | FLAGS flag_words LINE_END
   | common_line
   ;
 
-/* Lines allowed anywhere. */
+/* Lines allowed anywhere. The forms of SONGWRITER, CDTEXTFILE, PREGAP and POSTGAP
+   here are the ones sheets once held as lines of words; they say nothing we use. */
 common_line
   : remark LINE_END
   | words LINE_END
   | LINE_END
+  | SONGWRITER LINE_END
+  | SONGWRITER STRING more LINE_END
+  | CDTEXTFILE LINE_END
+  | CDTEXTFILE STRING more LINE_END
+  | PREGAP optional_words LINE_END
+  | POSTGAP optional_words LINE_END
   ;
 
 remark
   : REM                             { tonecast::cdaudio::detail::KeepRemark(*state, WholeText(state, $1)); }
-  | remark STRING
-  | remark NUMBER
-  | remark COLON
+  | remark more_item
   ;
 
 /* Commands this program does not use: a word, then words, numbers and colons. */
 words
   : STRING
-  | words STRING
-  | words NUMBER
-  | words COLON
+  | STRING more
+  ;
+
+optional_words
+  : %empty
+  | words
+  ;
+
+more
+  : more_item
+  | more more_item
+  ;
+
+more_item
+  : STRING
+  | NUMBER
+  | COLON
   ;
 
 time
@@ -207,6 +227,7 @@ track_line
   | PERFORMER STRING LINE_END       { CurrentTrack(state).performer = Text(state, $2); }
   | SONGWRITER STRING LINE_END      { CurrentTrack(state).songwriter = Text(state, $2); }
   | ISRC STRING LINE_END            { CurrentTrack(state).isrc = Text(state, $2); }
+  | CDTEXTFILE STRING LINE_END
   | FLAGS flag_words LINE_END       { CurrentTrack(state).flags = $2; }
   | INDEX NUMBER time LINE_END {
       CueTrack& track = CurrentTrack(state);

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"UnknownCommandWithNumbers", "DISCNUMBER 1\nTOTALDISCS 2\n" + kTrack, true},
         SyntaxCase{"TrackOfUnknownType", "TRACK 01 VIDEO\nINDEX 01 00:00:00\n", false},
         SyntaxCase{"IndexWithoutTime", "TRACK 01 AUDIO\nINDEX 01\n", false},
+        SyntaxCase{"DataModeAsTitle", "TITLE MODE1/2352\n" + kTrack, false},
         SyntaxCase{"BinaryJunk", std::string("\x00\x01\xff\xfe" "TRACK\x00\x7f\n\n", 12), false}),
     [](const ::testing::TestParamInfo<SyntaxCase>& param_info) { return param_info.param.name; });
 
@@ -138,6 +139,22 @@ TEST(CueSheet, KeepsOnlyIndexOneAndEchoesStrayCharacters) {
   EXPECT_EQ(parsed.sheet->tracks[2].title, "Rock-n-roll");
   // "made-up." is two words and two stray characters.
   EXPECT_EQ(parsed.out, "-.yyparse() completed successfully!\n");
+}
+
+// Words that became keywords stay words where sheets could always hold them.
+TEST(CueSheet, NewKeywordsAreWordsWhereTheyDoNotBeginALine) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder,
+                            "TITLE FLAGS\nPERFORMER REM\nSONGWRITER two words\nPREGAP\nPOSTGAP x y\n"
+                            "CDTEXTFILE\nTRACK 01 AUDIO\nTITLE CDG\nSONGWRITER PREGAP\nINDEX 01 00:00:00\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->title, "FLAGS");
+  EXPECT_EQ(parsed.sheet->performer, "REM");
+  EXPECT_EQ(parsed.sheet->songwriter, "");
+  EXPECT_EQ(parsed.sheet->tracks[0].title, "CDG");
+  EXPECT_EQ(parsed.sheet->tracks[0].songwriter, "PREGAP");
+  EXPECT_TRUE(parsed.sheet->tracks[0].is_audio);
+  EXPECT_TRUE(parsed.sheet->remarks.empty());
 }
 
 TEST(CueSheet, TrackArrayDoublesFromTwentySlots) {
