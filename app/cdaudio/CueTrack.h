@@ -14,7 +14,6 @@
 
 namespace tonecast::cdaudio {
 
-
 struct CueTrackSource {
   std::string sheet_path;
   int32_t position = 0;  // 1-based, in sheet order
