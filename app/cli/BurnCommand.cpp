@@ -18,6 +18,7 @@
 
 #include "app/cdaudio/CueBurnTracks.h"
 #include "app/cdaudio/CueSheet.h"
+#include "app/cdaudio/CueText.h"
 #include "app/cli/DataDiscBurn.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/BurnHelper.h"
@@ -225,7 +226,10 @@ bool ListAudioTracks(const BurnOptions& options, AudioTrackList* list, std::ostr
     list->hasSheet = true;
     for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
       list->paths.push_back(track.audio_file.string());
-      list->displayTexts.push_back(track.title.empty() ? FileNameOf(track.audio_file.string()) : track.title);
+      // The burn's track table holds 259 bytes of it; a cut must not split a character.
+      list->displayTexts.push_back(track.title.empty()
+                                       ? FileNameOf(track.audio_file.string())
+                                       : cdaudio::CutToBytes(track.title, sizeof(track_file_t::displayText) - 1));
       list->gaps.push_back(track.gap);
     }
   }

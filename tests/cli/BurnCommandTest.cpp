@@ -255,6 +255,8 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
   WriteWav(File("b.wav"), 225 * kFramesPerSector);
   WriteWav(File("c.wav"), 150 * kFramesPerSector);
   WriteWav(File("d.wav"), 100 * kFramesPerSector);
+  std::string longTitle;
+  for (int i = 0; i < 200; ++i) longTitle += "\xC3\xBC";  // 400 bytes, more than the track table holds
   std::ofstream(File("tracks.cue")) << "REM DATE 2024\n"
                                        "TITLE \"Gaps\"\n"
                                        "FILE \"a.wav\" WAVE\n"
@@ -268,6 +270,7 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
                                        "    INDEX 01 00:00:00\n"
                                        "FILE \"c.wav\" WAVE\n"
                                        "  TRACK 03 AUDIO\n"
+                                       "    TITLE \"" + longTitle + "\"\n"
                                        "    INDEX 00 00:00:00\n"
                                        "    INDEX 01 00:00:30\n"
                                        "FILE \"d.wav\" WAVE\n"
@@ -276,7 +279,9 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
                                        "    INDEX 01 00:00:00\n";
   const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("disc.cue"), "--audio", File("tracks.cue")});
   ASSERT_EQ(burned.exitCode, 0) << burned.output;
-  EXPECT_NE(burned.output.find("track: Beta"), std::string::npos) << burned.output;
+  EXPECT_NE(burned.output.find("track: Beta\n"), std::string::npos) << burned.output;
+  // Cut to whole characters: 129 of two bytes fill 258 of the 259 bytes.
+  EXPECT_NE(burned.output.find("track: " + longTitle.substr(0, 258) + "\n"), std::string::npos) << burned.output;
   const std::string cue = ReadBytes(File("disc.cue"));
   for (const char* expected : {"TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                                "TRACK 02 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n",
