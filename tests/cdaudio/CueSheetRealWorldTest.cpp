@@ -42,6 +42,16 @@ struct RealWorldSheet {
   std::vector<ExpectedTrack> tracks;
 };
 
+// The UTF-16 (little-endian, with its byte order mark) that some Windows tools write.
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 const std::vector<RealWorldSheet>& Sheets() {
   static const std::vector<RealWorldSheet> sheets = {
       {"SingleFileWithRemarks",
@@ -161,6 +171,12 @@ const std::vector<RealWorldSheet>& Sheets() {
         {.file = "disc.flac", .start = Msf(1, 0, 0),
          .title = "A title of exactly one hundred bytes, longer than the sixty-four characters "
                   "sheets once kept!!"}}},
+
+      {"Utf16WithByteOrderMark",
+       Utf16LittleEndian(u"PERFORMER \"Sigur R\u00f3s\"\r\nTITLE \"\u00c1g\u00e6tis byrjun\"\r\n"
+                         u"FILE \"disc.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"),
+       "\xC3\x81g\xC3\xA6tis byrjun", "Sigur R\xC3\xB3s", "", "", "",
+       {{.file = "disc.wav"}}},
 
       // Two discs in one sheet: the tracks of the second file start again at 0.
       {"TwoFilesOfSeveralTracks",
