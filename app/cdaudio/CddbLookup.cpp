@@ -4,6 +4,8 @@
 
 #include "app/cdaudio/CdAudioTexts.h"
 #include "app/cdaudio/DiscCache.h"
+#include "app/cdaudio/DiscId.h"
+#include "app/cdaudio/DiscLoader.h"
 #include "app/config/SettingsCatalogue.h"
 
 namespace tonecast::cdaudio {
@@ -31,6 +33,17 @@ LookupSettings LookupSettingsFromStore() {
   settings.protocol_level = std::clamp(config::ReadIntSetting("cddb_protocol_level"), 4, 6);
   settings.cddb_folder = LocalCddbFolder();
   return settings;
+}
+
+std::vector<std::string> CddbServerEntries() {
+  std::vector<std::string> entries;
+  const int32_t count = config::ReadIntSetting("addrcount");
+  for (int32_t i = 0; i < count && i < 1000; ++i) {
+    std::string entry = config::ReadTextSetting("addr" + std::to_string(i));
+    if (!entry.empty()) entries.push_back(std::move(entry));
+  }
+  if (entries.empty()) entries.emplace_back(config::kDefaultCddbServer);
+  return entries;
 }
 
 DiscInfo DiscInfoFromRecord(const CddbRecord& record, const CddbMatch& match) {
@@ -117,6 +130,37 @@ CddbLookup::BatchOutcome CddbLookup::RunBatch() {
   }
   outcome.remaining = static_cast<int>(entries.size() - done);
   return outcome;
+}
+
+bool LookUpLoadedDisc(DiscLoader& loader, const LookupSettings& settings, CddbTexts texts,
+                      config::UserPrompt& prompt, LookupReport& report, bool names_edited, LineEnds line_ends) {
+  if (names_edited && !prompt.AskYesNo(texts(text_id::kRenamedNamesQuestion), config::MessageKind::kQuestion)) {
+    return false;
+  }
+  const DiscPanelView view = loader.View();
+  std::vector<TocEntry> toc;
+  DiscInfo found;
+  bool ok = false;
+  if (!view.no_disc && view.current_root.size() > 1) {
+    const std::string device = view.current_root.substr(0, view.current_root.size() - 1);
+    if (ReadMciToc(device, toc)) {
+      std::error_code ignored;
+      std::filesystem::create_directories(settings.cddb_folder, ignored);
+      CddbLookup lookup(settings, texts, prompt, report);
+      ok = lookup.LookupDisc(toc, found) && found.TrackCount() > 0;
+    }
+  }
+  if (!ok) {
+    DiscInfo unknown = view.names;
+    unknown.artist = texts(text_id::kUnknownArtist);
+    unknown.album = texts(text_id::kUnknownAlbum);
+    loader.SetNames(unknown);
+    return false;
+  }
+  if (found.genre.empty()) found.genre = "Other";
+  loader.SetNames(found);
+  WriteDiscCache(settings.cddb_folder, ComputeDiscId(toc), found, GenreDefault::kOther, line_ends);
+  return true;
 }
 
 }  // namespace tonecast::cdaudio

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cdaudio/CddbClient.h"
+#include "app/cdaudio/DiscCache.h"
 #include "app/cdaudio/DiscInfo.h"
 #include "app/cdaudio/DiscToc.h"
 #include "app/config/UserPrompt.h"
@@ -33,6 +35,10 @@ struct LookupSettings {
 // From the settings: "remotecddb" (the default server when empty), "timeout",
 // "cddb_protocol_level" and "localcddb" (created when missing).
 LookupSettings LookupSettingsFromStore();
+
+// The server list the address dialog edits: "addr0".."addr<addrcount-1>"; an empty
+// list shows the default server.
+std::vector<std::string> CddbServerEntries();
 
 // Names from a record and the match it was read for: year "Unknown" unless the
 // record gives one, genre the category unless an EXTD line names one.
@@ -70,5 +76,15 @@ class CddbLookup {
   CddbClient client_;
   CddbMatch chosen_;
 };
+
+class DiscLoader;
+
+// The rip panel's CDDB button on the loaded disc: asks first when the user has
+// edited the names (No ends it), looks the disc up, and on success gives the rows
+// their titles and writes the cache (an empty genre becomes "Other"); otherwise
+// the artist and album read "unknown artist" and "unknown album". True when names
+// were found.
+bool LookUpLoadedDisc(DiscLoader& loader, const LookupSettings& settings, CddbTexts texts,
+                      config::UserPrompt& prompt, LookupReport& report, bool names_edited, LineEnds line_ends);
 
 }  // namespace tonecast::cdaudio

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -12,7 +13,9 @@
 #include "app/cdaudio/DiscId.h"
 #include "app/config/BuiltinStrings.h"
 #include "tests/cdaudio/CddbRecords.h"
+#include "app/cdaudio/DiscLoader.h"
 #include "tests/cdaudio/CueTestFiles.h"
+#include "tests/cdaudio/DiscImageFiles.h"
 #include "tests/cdaudio/LoopbackCddbServer.h"
 
 namespace tonecast::cdaudio {
@@ -27,8 +30,13 @@ std::string Builtin(uint32_t id) { return std::string(config::BuiltinText(id)); 
 class ScriptedChooser : public config::UserPrompt {
  public:
   std::size_t answer = 0;
+  bool yes = false;
   std::vector<std::vector<std::string>> lists;
-  bool AskYesNo(std::string_view, config::MessageKind) override { return false; }
+  std::vector<std::string> questions;
+  bool AskYesNo(std::string_view text, config::MessageKind) override {
+    questions.emplace_back(text);
+    return yes;
+  }
   void ShowMessage(std::string_view, config::MessageKind) override {}
   std::size_t ChooseOne(std::string_view, std::span<const std::string> items) override {
     lists.emplace_back(items.begin(), items.end());
@@ -199,6 +207,51 @@ TEST_F(CddbLookupTest, BatchStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
   DiscInfo cached;
   ASSERT_TRUE(ReadDiscCache(folder_.path(), 0x0a000101, cached));
   EXPECT_EQ(cached.album, "The Album");
+}
+
+class NoTimers : public DiscPollTimers {
+ public:
+  void ArmLoadTimer(std::chrono::milliseconds) override {}
+  void CancelLoadTimer() override {}
+};
+
+TEST_F(CddbLookupTest, RipPanelLookUpTitlesTheRowsOrSaysUnknown) {
+  const std::string image =
+      testing::WriteDiscImage(folder_.path(), "disc", {{false, 3000}, {true, 20000}, {true, 15000}}).string();
+  RipTrackModel model;
+  NoTimers timers;
+  DiscLoader loader(model, timers);
+  loader.SetDrives({{'D', image, true}});
+  ASSERT_TRUE(loader.LoadDrive(0));
+  ASSERT_EQ(model.RowCount(), 2);
+
+  std::atomic<bool> unknown_disc{false};
+  LoopbackCddbServer server([&](const std::string& request) {
+    if (unknown_disc) return HttpReply("202 No match\r\n");
+    return IsRead(request) ? HttpReply(testing::XmcdRecord() + ".\r\n") : HttpReply("200 rock 7a0aa30b A / B\r\n");
+  });
+  LookupSettings settings;
+  settings.site = {"127.0.0.1", server.port()};
+  settings.timeout = std::chrono::milliseconds(1000);
+  settings.cddb_folder = folder_.path() / "cddb";
+
+  EXPECT_FALSE(LookUpLoadedDisc(loader, settings, Builtin, chooser_, report_, true, LineEnds::kWindows));
+  EXPECT_EQ(chooser_.questions, (std::vector<std::string>{"read cddb may cause the name you renamed unusable,continue?"}));
+  EXPECT_TRUE(server.requests().empty());
+
+  chooser_.yes = true;
+  ASSERT_TRUE(LookUpLoadedDisc(loader, settings, Builtin, chooser_, report_, true, LineEnds::kWindows));
+  // TTITLE1 and TTITLE2 belong to TOC positions 1 and 2: the audio tracks after the data track.
+  EXPECT_EQ(model.CellText(0, RipColumn::kTitle), "Middle\tPart");
+  EXPECT_EQ(model.CellText(1, RipColumn::kTitle), "Closing Time");
+  DiscInfo cached;
+  ASSERT_TRUE(ReadDiscCache(settings.cddb_folder, loader.View().disc_id, cached));
+  EXPECT_EQ(cached.album, "The Album");
+
+  unknown_disc = true;
+  EXPECT_FALSE(LookUpLoadedDisc(loader, settings, Builtin, chooser_, report_, false, LineEnds::kWindows));
+  EXPECT_EQ(loader.View().names.artist, "unknown artist");
+  EXPECT_EQ(loader.View().names.album, "unknown album");
 }
 
 TEST(CddbSettings, ServerTextsGiveHostAndPort) {
