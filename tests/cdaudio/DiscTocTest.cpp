@@ -96,6 +96,15 @@ TEST(RipTrackModel, RowsForAudioTracksWithTitlesByTocPosition) {
   model.ApplyTitles(looked_up);
   EXPECT_EQ(model.CellText(0, RipColumn::kTitle), "Opening");
   EXPECT_EQ(model.CellText(1, RipColumn::kTitle), "Closing");
+  RipProfileValues flac;
+  flac.format = "flac";
+  model.SetProfileValues(1, flac);
+  model.SetRipped(1, true);
+  model.SetChecked(0, false);
+  model.SetState(7, "out of range");
+  EXPECT_EQ(model.CellText(1, RipColumn::kFormat), "FLAC");
+  EXPECT_TRUE(model.Row(1).track.ripped);
+  EXPECT_FALSE(model.Row(0).checked);
   model.Clear();
   EXPECT_EQ(model.RowCount(), 0);
   EXPECT_EQ(model.TotalSeconds(), 0);
