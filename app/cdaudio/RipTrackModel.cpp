@@ -15,7 +15,6 @@ void RipTrackModel::Load(const DiscToc& toc, const DiscInfo& names, std::string_
                          const RipProfileValues& profile) {
   std::vector<RipRow> rows;
   int32_t total = 0;
-  const std::vector<TocEntry> positions = PositionList(toc);
   for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
     const TocTrack& track = toc.tracks[i];
     if (!track.audio) continue;
@@ -28,7 +27,7 @@ void RipTrackModel::Load(const DiscToc& toc, const DiscInfo& names, std::string_
     row.track.source_path = TrackSourcePath(root_path, track.number);
     row.track.track_number = track.number;
     row.track.profile = profile;
-    row.track.duration_seconds = TrackDurationSeconds(positions[i], positions[i + 1]);
+    row.track.duration_seconds = TrackDurationSeconds(toc, i);
     total += row.track.duration_seconds;
     rows.push_back(std::move(row));
   }
