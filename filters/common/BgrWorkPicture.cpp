@@ -1,0 +1,72 @@
+#include "filters/common/BgrWorkPicture.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tonecast::filters {
+
+BgrWorkPicture::~BgrWorkPicture() {
+  sws_freeContext(to_work_);
+  sws_freeContext(from_work_);
+  av_free(pixels_);
+}
+
+bool BgrWorkPicture::Allocate(int width, int height) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  auto* pixels = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(width) * static_cast<size_t>(height) * 3));
+  if (!pixels) return false;
+  av_free(pixels_);
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void BgrWorkPicture::Clear() {
+  if (pixels_) std::memset(pixels_, 0, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
+}
+
+bool BgrWorkPicture::HasPlanes(const FilterPicture& picture, int pixel_format) const {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixel_format));
+  if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) return false;
+  for (int component = 0; component < descriptor->nb_components; ++component) {
+    const int plane = descriptor->comp[component].plane;
+    if (!picture.data[plane] || picture.linesize[plane] == 0) return false;
+  }
+  return true;
+}
+
+SwsContext* BgrWorkPicture::Context(SwsContext* cached, int source_format, int destination_format) {
+  // Point sampling: the sizes match, so nothing is scaled, and colour
+  // conversions stay as close to exact as the formats allow.
+  return sws_getCachedContext(cached, width_, height_, static_cast<AVPixelFormat>(source_format), width_, height_,
+                              static_cast<AVPixelFormat>(destination_format),
+                              SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
+                              nullptr, nullptr);
+}
+
+bool BgrWorkPicture::LoadFrom(const FilterPicture& picture, int pixel_format) {
+  if (!pixels_ || !HasPlanes(picture, pixel_format)) return false;
+  to_work_ = Context(to_work_, pixel_format, AV_PIX_FMT_BGR24);
+  if (!to_work_) return false;
+  uint8_t* destination[4] = {pixels_, nullptr, nullptr, nullptr};
+  const int destination_stride[4] = {width_ * 3, 0, 0, 0};
+  return sws_scale(to_work_, picture.data, picture.linesize, 0, height_, destination, destination_stride) == height_;
+}
+
+bool BgrWorkPicture::StoreInto(FilterPicture& picture, int pixel_format) {
+  if (!pixels_ || !HasPlanes(picture, pixel_format)) return false;
+  from_work_ = Context(from_work_, AV_PIX_FMT_BGR24, pixel_format);
+  if (!from_work_) return false;
+  const uint8_t* source[4] = {pixels_, nullptr, nullptr, nullptr};
+  const int source_stride[4] = {width_ * 3, 0, 0, 0};
+  return sws_scale(from_work_, source, source_stride, 0, height_, picture.data, picture.linesize) == height_;
+}
+
+}  // namespace tonecast::filters
