@@ -19,7 +19,10 @@ BgrWorkPicture::~BgrWorkPicture() {
 
 bool BgrWorkPicture::Allocate(int width, int height) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
-  auto* pixels = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(width) * static_cast<size_t>(height) * 3));
+  // The scaler's vector code may write a little past the last pixel: one spare
+  // row and some bytes more keep that inside the buffer.
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  auto* pixels = static_cast<uint8_t*>(av_mallocz(row_bytes * (static_cast<size_t>(height) + 1) + 64));
   if (!pixels) return false;
   av_free(pixels_);
   pixels_ = pixels;
