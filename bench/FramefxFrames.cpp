@@ -1,7 +1,7 @@
 // Runs raw frames through libframefx.so the way the converter does (dlopen,
 // one context, zebVF_ProcessFrame per frame), reading and writing raw files so
 // that the comparison with ffmpeg's filters covers the same input and output.
-//   bench_framefx_frames LIBRARY IN.raw OUT.raw WIDTH HEIGHT bgr24|yuv420p EFFECT
+//   framefx_frame_runner LIBRARY IN.raw OUT.raw WIDTH HEIGHT bgr24|yuv420p EFFECT
 #include <dlfcn.h>
 
 #include <cstdio>

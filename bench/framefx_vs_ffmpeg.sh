@@ -8,7 +8,7 @@ set -euo pipefail
 tree=${1:-build}
 frames=${2:-150}
 rounds=${3:-5}
-runner="$tree/bench/bench_framefx_frames"
+runner="$tree/bench/framefx_frame_runner"
 library="$tree/program/libframefx.so"
 [ -x "$runner" ] && [ -f "$library" ] || { echo "no $runner or $library; build first" >&2; exit 1; }
 work=$(mktemp -d)
