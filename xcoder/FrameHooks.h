@@ -38,7 +38,7 @@ class FrameHookChain {
             int height, std::string& error);
   bool empty() const;
 
-  // A YUV420P frame of the opened size, at time_ms from the start of the output.
+  // A YUV420P frame of the opened size, at time_ms from the start of the source.
   bool Apply(AVFrame& frame, int64_t time_ms, std::string& error);
 
  private:

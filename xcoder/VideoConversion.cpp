@@ -248,7 +248,8 @@ class VideoConversion {
     // output rate is lower, repeated when it is higher.
     const int64_t target = std::llround(output_seconds * av_q2d(frame_rate_));
     if (target < video_frames_written_) return true;
-    AVFrame* shaped = shaper_.Shape(decoded, static_cast<int64_t>(output_seconds * 1000), error_);
+    // Subtitles follow the source's timeline, whatever part of it is converted.
+    AVFrame* shaped = shaper_.Shape(decoded, static_cast<int64_t>(seconds * 1000), error_);
     if (!shaped) return false;
     while (video_frames_written_ <= target) {
       shaped->pts = video_frames_written_++;
