@@ -3,6 +3,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
@@ -14,7 +15,23 @@ namespace tonecast::filters {
 BgrWorkPicture::~BgrWorkPicture() {
   sws_freeContext(to_work_);
   sws_freeContext(from_work_);
+  av_frame_free(&host_copy_);
   av_free(pixels_);
+}
+
+bool BgrWorkPicture::PrepareHostCopy(int pixel_format) {
+  if (host_copy_ && host_copy_->format == pixel_format) return true;
+  av_frame_free(&host_copy_);
+  host_copy_ = av_frame_alloc();
+  if (!host_copy_) return false;
+  host_copy_->format = pixel_format;
+  host_copy_->width = width_;
+  host_copy_->height = height_;
+  if (av_frame_get_buffer(host_copy_, 0) < 0) {
+    av_frame_free(&host_copy_);
+    return false;
+  }
+  return true;
 }
 
 bool BgrWorkPicture::Allocate(int width, int height) {
@@ -55,21 +72,28 @@ SwsContext* BgrWorkPicture::Context(SwsContext* cached, int source_format, int d
 }
 
 bool BgrWorkPicture::LoadFrom(const FilterPicture& picture, int pixel_format) {
-  if (!pixels_ || !HasPlanes(picture, pixel_format)) return false;
+  if (!pixels_ || !HasPlanes(picture, pixel_format) || !PrepareHostCopy(pixel_format)) return false;
   to_work_ = Context(to_work_, pixel_format, AV_PIX_FMT_BGR24);
   if (!to_work_) return false;
+  av_image_copy(host_copy_->data, host_copy_->linesize, const_cast<const uint8_t**>(picture.data), picture.linesize,
+                static_cast<AVPixelFormat>(pixel_format), width_, height_);
   uint8_t* destination[4] = {pixels_, nullptr, nullptr, nullptr};
   const int destination_stride[4] = {width_ * 3, 0, 0, 0};
-  return sws_scale(to_work_, picture.data, picture.linesize, 0, height_, destination, destination_stride) == height_;
+  return sws_scale(to_work_, host_copy_->data, host_copy_->linesize, 0, height_, destination, destination_stride) ==
+         height_;
 }
 
 bool BgrWorkPicture::StoreInto(FilterPicture& picture, int pixel_format) {
-  if (!pixels_ || !HasPlanes(picture, pixel_format)) return false;
+  if (!pixels_ || !HasPlanes(picture, pixel_format) || !PrepareHostCopy(pixel_format)) return false;
   from_work_ = Context(from_work_, AV_PIX_FMT_BGR24, pixel_format);
   if (!from_work_) return false;
   const uint8_t* source[4] = {pixels_, nullptr, nullptr, nullptr};
   const int source_stride[4] = {width_ * 3, 0, 0, 0};
-  return sws_scale(from_work_, source, source_stride, 0, height_, picture.data, picture.linesize) == height_;
+  if (sws_scale(from_work_, source, source_stride, 0, height_, host_copy_->data, host_copy_->linesize) != height_)
+    return false;
+  av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(host_copy_->data), host_copy_->linesize,
+                static_cast<AVPixelFormat>(pixel_format), width_, height_);
+  return true;
 }
 
 }  // namespace tonecast::filters

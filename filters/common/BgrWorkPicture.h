@@ -6,6 +6,7 @@
 
 #include "filters/FilterPicture.h"
 
+struct AVFrame;
 struct SwsContext;
 
 namespace tonecast::filters {
@@ -37,12 +38,16 @@ class BgrWorkPicture {
  private:
   SwsContext* Context(SwsContext* cached, int source_format, int destination_format);
   bool HasPlanes(const FilterPicture& picture, int pixel_format) const;
+  // The scaler reads and writes a little past the end of lines and planes; a
+  // host's planes may have no room for that, so it works on this padded copy.
+  bool PrepareHostCopy(int pixel_format);
 
   uint8_t* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   SwsContext* to_work_ = nullptr;
   SwsContext* from_work_ = nullptr;
+  AVFrame* host_copy_ = nullptr;
 };
 
 }  // namespace tonecast::filters

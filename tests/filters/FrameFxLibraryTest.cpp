@@ -86,5 +86,39 @@ TEST_F(FrameFxLibraryTest, PlanarFramesGetTheAdjustmentBeforeTheEffect) {
   destroy(context);
 }
 
+TEST_F(FrameFxLibraryTest, TightOddSizedFramesStayInsideTheirBuffers) {
+  // Hosts may hand planes without any padding; the conversions must not write past them.
+  constexpr uint8_t kGuard = 0x5A;
+  constexpr size_t kGuardBytes = 64;
+  for (const auto& [width, height] : {std::pair{13, 7}, std::pair{1, 1}, std::pair{2, 2}, std::pair{33, 5}}) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P}) {
+      const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
+      const bool packed = format == AV_PIX_FMT_BGR24;
+      std::vector<std::vector<uint8_t>> planes;
+      std::vector<int> sizes = packed ? std::vector<int>{width * 3 * height}
+                                      : std::vector<int>{width * height, chroma_width * chroma_height,
+                                                         chroma_width * chroma_height};
+      for (int size : sizes) {
+        std::vector<uint8_t> plane(static_cast<size_t>(size) + kGuardBytes, kGuard);
+        for (int i = 0; i < size; ++i) plane[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+        planes.push_back(std::move(plane));
+      }
+      FilterPicture picture{};
+      for (size_t p = 0; p < planes.size(); ++p) {
+        picture.data[p] = planes[p].data();
+        picture.linesize[p] = packed ? width * 3 : (p == 0 ? width : chroma_width);
+      }
+      void* context = create(width, height);
+      ASSERT_NE(context, nullptr);
+      ASSERT_EQ(set_type(context, 5), 0);
+      ASSERT_EQ(process(context, &picture, format), 0);
+      destroy(context);
+      for (size_t p = 0; p < planes.size(); ++p)
+        for (size_t i = static_cast<size_t>(sizes[p]); i < planes[p].size(); ++i)
+          ASSERT_EQ(planes[p][i], kGuard) << width << "x" << height << " format " << format << " plane " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tonecast::filters::testing
