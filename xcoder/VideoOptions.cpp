@@ -91,9 +91,10 @@ bool IsVideoOption(std::string_view name) {
 }
 
 bool ApplyVideoOption(std::string_view name, std::string_view value, VideoRequest& video, std::string& expected) {
+  // -vn asks for what an audio output does anyway: nothing to warn about.
+  if (name == "vn") return video.disabled = true;
   const std::string option = "-" + std::string(name);
   if (std::find(video.given.begin(), video.given.end(), option) == video.given.end()) video.given.push_back(option);
-  if (name == "vn") return video.disabled = true;
   if (name == "deinterlace") return video.deinterlace = true;
   if (name == "vhook") {
     video.hooks = std::string(value);  // checked when the hooks are loaded

@@ -197,6 +197,13 @@ TEST_F(XcoderVideoOutput, SourcesWithoutVideoAndOutputsWithoutCodecStayAudioOnly
   ASSERT_EQ(RunXcoder(Source("clip.mkv"), {"-s", "160x120"}, without_codec).exit_code, 0);
   EXPECT_EQ(ProbeVideo(without_codec), "");
   EXPECT_EQ(ProbeValue(without_codec, "stream=codec_name"), "wmav2");
+
+  // The program adds -vn to wma jobs: no video, and nothing to warn about.
+  const std::string wma = outputs_.Path("plain.wma");
+  const auto audio_only = RunXcoder(Source("clip.mkv"), {"-vn"}, wma);
+  ASSERT_EQ(audio_only.exit_code, 0) << audio_only.err;
+  EXPECT_EQ(audio_only.err, "");
+  EXPECT_EQ(ProbeVideo(wma), "");
 }
 
 }  // namespace
