@@ -178,6 +178,14 @@ TEST_F(CaptionfxLibraryTest, CaptionsAreKeyedAndPlacedAndTheirBitmapsCleanedUp) 
   EXPECT_EQ(Bitmaps().size(), 1u) << "the previous frame's bitmap is deleted";
   EXPECT_FALSE(fs::exists(bitmaps[0]));
 
+  // Alpha 101 wraps round to opacity 100: the text is drawn whole.
+  ASSERT_EQ(api.set_alpha(1, 101), 0);
+  Frame opaque;
+  picture = opaque.Picture();
+  ASSERT_EQ(api.set_time(handle, 2550), 0);
+  ASSERT_EQ(api.process(handle, &picture, AV_PIX_FMT_BGR24), 0);
+  EXPECT_EQ(opaque.Drawn().darkest, 255);
+
   // Top left with the margins.
   ASSERT_EQ(api.set_alpha(0, 0), 0);
   ASSERT_EQ(api.set_position(7, 9, 0), 0);
