@@ -206,22 +206,22 @@ FrameHookChain::~FrameHookChain() {
 
 bool FrameHookChain::empty() const { return hooks_.empty(); }
 
-bool FrameHookChain::Open(const std::vector<HookSpec>& specs, bool deinterlace, const std::string& library_folder,
+bool FrameHookChain::Open(const std::vector<HookSpec>& requested, bool deinterlace, const std::string& library_folder,
                           int width, int height, std::string& error) {
   std::vector<HookSpec> all;
   if (deinterlace) all.push_back(HookSpec{"weavefix", {}});
-  all.insert(all.end(), specs.begin(), specs.end());
-  for (const HookSpec& spec : all) {
+  all.insert(all.end(), requested.begin(), requested.end());
+  for (const HookSpec& wanted : all) {
     auto hook = std::make_unique<Hook>();
-    hook->library = spec.library;
-    const std::string path = library_folder + "/lib" + spec.library + ".so";
+    hook->library = wanted.library;
+    const std::string path = library_folder + "/lib" + wanted.library + ".so";
     hook->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!hook->module) {
       const char* reason = dlerror();
       error = "cannot load the filter library " + path + (reason ? std::string(": ") + reason : std::string());
       return false;
     }
-    if (spec.library == "framefx") {
+    if (wanted.library == "framefx") {
       auto create = hook->Symbol<decltype(zebCreateVideoEffect)>("zebCreateVideoEffect", error);
       auto destroy = hook->Symbol<decltype(zebDestroyVideoEffect)>("zebDestroyVideoEffect", error);
       auto parameters = hook->Symbol<decltype(zeb_SetEffectParameter)>("zeb_SetEffectParameter", error);
@@ -231,13 +231,13 @@ bool FrameHookChain::Open(const std::vector<HookSpec>& specs, bool deinterlace, 
       void* context = hook->context = create(width, height);
       if (!context) return error = "framefx cannot work on " + std::to_string(width) + "x" + std::to_string(height) + " frames", false;
       hook->destroy = [destroy, context] { destroy(context); };
-      parameters(context, IntegerSetting(spec, "brightness", 0), IntegerSetting(spec, "contrast", 0),
-                 IntegerSetting(spec, "saturation", 0));
-      type(context, IntegerSetting(spec, "effect", 0));
+      parameters(context, IntegerSetting(wanted, "brightness", 0), IntegerSetting(wanted, "contrast", 0),
+                 IntegerSetting(wanted, "saturation", 0));
+      type(context, IntegerSetting(wanted, "effect", 0));
       hook->process = [process, context](FilterPicture& picture, int64_t) {
         return process(context, &picture, AV_PIX_FMT_YUV420P);
       };
-    } else if (spec.library == "weavefix") {
+    } else if (wanted.library == "weavefix") {
       auto create = hook->Symbol<decltype(dl_create)>("dl_create", error);
       auto destroy = hook->Symbol<decltype(dl_destroy)>("dl_destroy", error);
       auto process = hook->Symbol<decltype(dl_process)>("dl_process", error);
@@ -246,7 +246,7 @@ bool FrameHookChain::Open(const std::vector<HookSpec>& specs, bool deinterlace, 
       if (!context) return error = "weavefix cannot work on " + std::to_string(width) + "x" + std::to_string(height) + " frames", false;
       hook->destroy = [destroy, context] { destroy(context); };
       hook->process = [process, context](FilterPicture& picture, int64_t) { return process(context, &picture); };
-    } else if (spec.library == "captionfx") {
+    } else if (wanted.library == "captionfx") {
       auto create = hook->Symbol<decltype(CreateVideoSubtitle)>("CreateVideoSubtitle", error);
       auto destroy = hook->Symbol<decltype(DestroyVideoSubtitle)>("DestroyVideoSubtitle", error);
       auto set_file = hook->Symbol<decltype(SetSubTitleFile)>("SetSubTitleFile", error);
@@ -261,15 +261,15 @@ bool FrameHookChain::Open(const std::vector<HookSpec>& specs, bool deinterlace, 
       void* handle = hook->context = create(&window_token, width, height);
       if (!handle) return error = "captionfx can serve one hook at a time", false;
       hook->destroy = [destroy, handle] { destroy(handle); };
-      const std::string& file = spec.settings.at("file");
+      const std::string& file = wanted.settings.at("file");
       if (set_file(file.c_str()) != 0) return error = "cannot read the subtitles " + file, false;
-      const auto face = spec.settings.find("font");
-      const uint32_t colour = Colour(spec.settings.count("color") ? spec.settings.at("color") : "FFFFFF").value_or(0xFFFFFF);
-      set_font(-IntegerSetting(spec, "size", 48), face == spec.settings.end() ? "Tahoma" : face->second.c_str(),
+      const auto face = wanted.settings.find("font");
+      const uint32_t colour = Colour(wanted.settings.count("color") ? wanted.settings.at("color") : "FFFFFF").value_or(0xFFFFFF);
+      set_font(-IntegerSetting(wanted, "size", 48), face == wanted.settings.end() ? "Tahoma" : face->second.c_str(),
                static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF), static_cast<int>(colour & 0xFF));
-      const int alpha = IntegerSetting(spec, "alpha", 0);
+      const int alpha = IntegerSetting(wanted, "alpha", 0);
       set_alpha(alpha > 0, alpha);
-      set_position(IntegerSetting(spec, "marginx", 10), IntegerSetting(spec, "marginy", 10), IntegerSetting(spec, "mode", 5));
+      set_position(IntegerSetting(wanted, "marginx", 10), IntegerSetting(wanted, "marginy", 10), IntegerSetting(wanted, "mode", 5));
       hook->process = [set_time, process, handle](FilterPicture& picture, int64_t time_ms) {
         set_time(handle, time_ms);
         process(handle, &picture, AV_PIX_FMT_YUV420P);
