@@ -11,6 +11,7 @@ extern "C" {
 
 #include "xcoder/AtomicOutput.h"
 #include "xcoder/AudioSink.h"
+#include "xcoder/CueSource.h"
 #include "xcoder/FrameHooks.h"
 #include "xcoder/Protocol.h"
 #include "xcoder/SampleConverter.h"
@@ -52,6 +53,10 @@ class VideoConversion {
   std::optional<int> Run() {
     std::vector<HookSpec> hooks;
     if (!ParseHookChain(request_.video.hooks, hooks, error_)) return Fail(error_);
+    // A cue sheet track is audio: the audio path cuts it from its file.
+    const auto selection = SelectSource(request_.source, error_);
+    if (!selection) return Fail(error_);
+    if (selection->media_path != request_.source || selection->start_cd_frames) return std::nullopt;
     if (!CheckSourceFile(request_.source, error_)) return Fail(error_);
     if (!OpenSource()) return Fail(error_);
     if (!video_in_) return std::nullopt;
