@@ -1,0 +1,65 @@
+#pragma once
+// One audio track of a CD, read through libcdio-paranoia (overlapped reads,
+// verification, jitter correction and re-reads), from a drive or from a BIN/CUE
+// image that libcdio opens as a drive. Delivers 44.1 kHz 16-bit stereo.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cdaudio/AccurateRip.h"
+#include "app/cdaudio/CdaSource.h"
+#include "xcoder/SampleSource.h"
+
+namespace tonecast::xcoder {
+
+class CdTrackSource final : public SampleSource {
+ public:
+  CdTrackSource();
+  ~CdTrackSource() override;
+  CdTrackSource(const CdTrackSource&) = delete;
+  CdTrackSource& operator=(const CdTrackSource&) = delete;
+
+  // Opens the disc and checks that the track is there and holds audio (and, for
+  // an image, that its data file holds every sector of the track).
+  bool Open(const cdaudio::CdaSource& source, std::string& error);
+
+  void SetWindow(int64_t start_samples, std::optional<int64_t> length_samples) override;
+  // A sector that cannot be read even after paranoia's re-reads fails the source,
+  // naming the sector. At the end of a whole track, its AccurateRip checksums are
+  // reported as a status line.
+  Step Next(const uint8_t* const*& planes, int& frames, std::string& error) override;
+
+  int sample_rate() const override { return 44100; }
+  const AVChannelLayout& channel_layout() const override { return layout_; }
+  AVSampleFormat sample_format() const override { return AV_SAMPLE_FMT_S16; }
+  std::string codec_name() const override { return "cdda"; }
+  std::optional<int64_t> stated_length_samples() const override { return total_samples_; }
+  int64_t samples_delivered() const override { return samples_delivered_; }
+  int decode_errors() const override { return 0; }
+
+  // The sectors [first, last] the track covers (a following track's pregap is not
+  // part of it).
+  int32_t first_sector() const { return first_sector_; }
+  int32_t last_sector() const { return last_sector_; }
+
+ private:
+  struct Disc;
+  std::unique_ptr<Disc> disc_;
+  AVChannelLayout layout_ = AV_CHANNEL_LAYOUT_STEREO;
+  int track_ = 0;
+  int32_t first_sector_ = 0;
+  int32_t last_sector_ = -1;
+  int64_t total_samples_ = 0;
+  int64_t window_start_ = 0;
+  int64_t window_end_ = 0;
+  int64_t next_sample_ = 0;  // track sample of the next sector's first sample
+  int64_t samples_delivered_ = 0;
+  bool sought_ = false;
+  std::optional<cdaudio::AccurateRipChecksum> checksum_;  // only for a whole track
+  cdaudio::DiscEdge edge_ = cdaudio::DiscEdge::kNone;
+  const uint8_t* plane_ = nullptr;
+};
+
+}  // namespace tonecast::xcoder
