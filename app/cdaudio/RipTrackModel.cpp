@@ -142,6 +142,18 @@ void RipTrackModel::SetState(int row, std::string_view state) {
   Notify(row, RipColumn::kState);
 }
 
+void RipTrackModel::SetRipped(int row, bool ripped) {
+  std::lock_guard lock(rows_lock_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  rows_[static_cast<std::size_t>(row)].track.ripped = ripped;
+}
+
+void RipTrackModel::SetSelected(int row, bool selected) {
+  std::lock_guard lock(rows_lock_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  rows_[static_cast<std::size_t>(row)].track.selected = selected;
+}
+
 void RipTrackModel::Notify(int row, RipColumn column) {
   RipTrackObserver* observer = nullptr;
   {

@@ -55,6 +55,9 @@ class RipTrackModel {
   void SetChecked(int row, bool checked);
   void SetTitle(int row, std::string_view title);
   void SetState(int row, std::string_view state);
+  // The ripper's marks: ripped (a rip of the row completed), selected (rip mode 1).
+  void SetRipped(int row, bool ripped);
+  void SetSelected(int row, bool selected);
 
  private:
   static std::string CellTextOf(const RipRow& row, RipColumn column);
