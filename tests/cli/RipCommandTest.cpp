@@ -1,0 +1,257 @@
+// wavecast rip on BIN/CUE images burned by the virtual recorder: the image's audio
+// comes back bit-exact per track, AccurateRip verdicts from an answer file, a cut
+// image fails its tracks and the rest goes on, and the cue sheet of the rip.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/peers/PeerTools.h"
+#include "tests/support/DiscImage.h"
+#include "tests/support/RunWavecast.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tonecast::testing::BinSectors;
+using tonecast::testing::ImageTrack;
+using tonecast::testing::WavData;
+
+// A 44.1 kHz 16-bit stereo WAV of noise-like samples that differ by `seed`.
+void WriteWav(const fs::path& path, uint32_t frames, uint32_t seed) {
+  auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::string file = "RIFF";
+  le(file, 36 + frames * 4, 4);
+  file += "WAVEfmt ";
+  for (auto [value, bytes] : std::vector<std::pair<uint32_t, int>>{
+           {16, 4}, {1, 2}, {2, 2}, {44100, 4}, {176400, 4}, {4, 2}, {16, 2}})
+    le(file, value, bytes);
+  file += "data";
+  le(file, frames * 4, 4);
+  uint32_t state = seed;
+  for (uint32_t i = 0; i < frames * 2; ++i) {
+    state = state * 1664525U + 1013904223U;
+    le(file, state >> 16, 2);
+  }
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+class WavecastRip : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new fs::path(fs::temp_directory_path() / ("wavecast-rip-" + std::to_string(getpid())));
+    fs::create_directories(*folder_);
+    // The first track is longer than the ten sectors AccurateRip leaves out at the edges.
+    WriteWav(*folder_ / "a.wav", 44100 * 2 + 17, 1);
+    WriteWav(*folder_ / "b.wav", 44100, 2);
+    WriteWav(*folder_ / "c.wav", 30000, 3);
+    tonecast::testing::BurnAudioImage(Image(), {(*folder_ / "a.wav").string(), (*folder_ / "b.wav").string(),
+                                                (*folder_ / "c.wav").string()});
+    layout_ = tonecast::testing::ReadImageLayout(Image());
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*folder_);
+    delete folder_;
+  }
+  static std::string Image() { return (*folder_ / "disc.cue").string(); }
+  static std::string Bin() { return (*folder_ / "disc.bin").string(); }
+  static fs::path Album(const fs::path& out) { return out / "unknown artist" / "unknown album"; }
+
+  fs::path Out(const std::string& name) const { return *folder_ / name; }
+
+  // wavecast with settings of its own, not the user's.
+  static tonecast::testing::ProgramRun RunWavecast(const std::vector<std::string>& arguments) {
+    const std::string home = (*folder_ / "home").string();
+    return tonecast::testing::RunWavecast(
+        arguments, {}, {"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+                        "XDG_CACHE_HOME=" + home + "/cache", "HOME=" + home, "LANG=C"});
+  }
+
+  static fs::path* folder_;
+  static std::vector<ImageTrack> layout_;
+};
+fs::path* WavecastRip::folder_ = nullptr;
+std::vector<ImageTrack> WavecastRip::layout_;
+
+// {"number":N,"file":"...","status":"...","accuraterip_v1":..,"accuraterip_v2":..,"accurate":..,"confidence":..}
+struct JsonTrack {
+  int number;
+  std::string file, status, v1, v2, accurate, confidence;
+};
+std::vector<JsonTrack> JsonTracks(const std::string& json) {
+  static const std::regex track(
+      R"re(\{"number":(\d+),"file":"([^"]*)","status":"(\w+)","accuraterip_v1":("[0-9a-f]{8}"|null),)re"
+      R"re("accuraterip_v2":("[0-9a-f]{8}"|null),"accurate":(true|false|null),"confidence":(\d+|null)\})re");
+  std::vector<JsonTrack> tracks;
+  for (std::sregex_iterator it(json.begin(), json.end(), track), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    tracks.push_back({std::stoi(m[1]), m[2], m[3], m[4], m[5], m[6], m[7]});
+  }
+  return tracks;
+}
+
+std::string Unquoted(const std::string& text) { return text.size() >= 2 ? text.substr(1, text.size() - 2) : text; }
+
+TEST_F(WavecastRip, ToWavGivesBackTheImagesPcmPerTrack) {
+  const fs::path out = Out("wav");
+  const auto run = RunWavecast({"rip", Image(), "--profile", "wav", "--out", out.string(), "--json"});
+  ASSERT_EQ(run.exit_code, 0) << run.Output();
+  const std::vector<JsonTrack> tracks = JsonTracks(run.out);
+  ASSERT_EQ(tracks.size(), 3U) << run.out;
+  EXPECT_NE(run.out.find(R"("discid":")"), std::string::npos);
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    SCOPED_TRACE(i);
+    char name[64];
+    std::snprintf(name, sizeof name, "0%zu-Track0%zu.wav", i + 1, i + 1);
+    EXPECT_EQ(tracks[i].file, (Album(out) / name).string());
+    EXPECT_EQ(tracks[i].status, "completed");
+    EXPECT_EQ(tracks[i].accurate, "null");
+    EXPECT_TRUE(WavData(tracks[i].file) == BinSectors(Bin(), layout_[i].start, layout_[i].end));
+  }
+  // A second rip keeps the first one's files and names its own "-0".
+  const auto again = RunWavecast({"rip", Image(), "--profile", "wav", "--out", out.string(), "--tracks", "2"});
+  ASSERT_EQ(again.exit_code, 0) << again.Output();
+  EXPECT_TRUE(fs::exists(Album(out) / "02-Track02-0.wav"));
+  EXPECT_FALSE(fs::exists(Album(out) / "01-Track01-0.wav"));
+}
+
+TEST_F(WavecastRip, ToFlacDecodesToTheSameSamples) {
+  const fs::path out = Out("flac");
+  const auto run = RunWavecast({"rip", Image(), "--profile", "flac", "--out", out.string(), "--tracks", "1,3"});
+  ASSERT_EQ(run.exit_code, 0) << run.Output();
+  for (const int number : {1, 3}) {
+    SCOPED_TRACE(number);
+    const fs::path file = Album(out) / ("0" + std::to_string(number) + "-Track0" + std::to_string(number) + ".flac");
+    const auto decoded = tonecast::peers::RunTool({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "s16le", "-"});
+    ASSERT_EQ(decoded.exitCode, 0);
+    const ImageTrack& track = layout_[static_cast<std::size_t>(number - 1)];
+    EXPECT_TRUE(decoded.output == BinSectors(Bin(), track.start, track.end));
+  }
+  EXPECT_FALSE(fs::exists(Album(out) / "02-Track02.flac"));
+}
+
+TEST_F(WavecastRip, AnAnswerFileJudgesEachTrack) {
+  // First the checksums, and the disc's identifiers as wavecast toc shows the TOC.
+  const auto first = RunWavecast({"rip", Image(), "--profile", "wav", "--out", Out("ar").string(), "--json"});
+  ASSERT_EQ(first.exit_code, 0) << first.Output();
+  const std::vector<JsonTrack> tracks = JsonTracks(first.out);
+  ASSERT_EQ(tracks.size(), 3U);
+  const auto toc = RunWavecast({"toc", Image(), "--json"});
+  std::smatch disc_id;
+  ASSERT_TRUE(std::regex_search(toc.out, disc_id, std::regex(R"re("discid":"([0-9a-f]{8})")re"))) << toc.out;
+  uint32_t id1 = 0, id2 = 0, number = 0;
+  for (const ImageTrack& track : layout_) {
+    id1 += static_cast<uint32_t>(track.start);
+    id2 += std::max<uint32_t>(static_cast<uint32_t>(track.start), 1) * ++number;
+  }
+  const auto leadout = static_cast<uint32_t>(layout_.back().end);
+  id1 += leadout;
+  id2 += leadout * (number + 1);
+
+  auto le = [](std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  std::string answer(1, '\3');
+  le(answer, id1);
+  le(answer, id2);
+  le(answer, static_cast<uint32_t>(std::stoul(disc_id[1], nullptr, 16)));
+  const std::vector<std::pair<int, std::string>> entries = {
+      {5, Unquoted(tracks[0].v1)}, {7, "00000001"}, {9, Unquoted(tracks[2].v2)}};
+  for (const auto& [confidence, checksum] : entries) {
+    answer.push_back(static_cast<char>(confidence));
+    le(answer, static_cast<uint32_t>(std::stoul(checksum, nullptr, 16)));
+    le(answer, 0);
+  }
+  const fs::path answer_file = Out("dBAR-003.bin");
+  std::ofstream(answer_file, std::ios::binary) << answer;
+
+  const auto judged = RunWavecast({"rip", Image(), "--profile", "wav", "--out", Out("ar2").string(),
+                                   "--accuraterip", answer_file.string(), "--json"});
+  ASSERT_EQ(judged.exit_code, 0) << judged.Output();
+  const std::vector<JsonTrack> verdicts = JsonTracks(judged.out);
+  ASSERT_EQ(verdicts.size(), 3U);
+  EXPECT_EQ(verdicts[0].accurate, "true");
+  EXPECT_EQ(verdicts[0].confidence, "5");
+  EXPECT_EQ(verdicts[1].accurate, "false");
+  EXPECT_EQ(verdicts[2].accurate, "true");
+  EXPECT_EQ(verdicts[2].confidence, "9");
+  const auto plain = RunWavecast({"rip", Image(), "--profile", "wav", "--out", Out("ar3").string(), "--tracks",
+                                  "1-2", "--accuraterip", answer_file.string()});
+  EXPECT_NE(plain.out.find("track 01: AccurateRip v1 " + Unquoted(tracks[0].v1)), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("accurate (confidence 5)"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("no match"), std::string::npos) << plain.out;
+
+  std::ofstream(Out("cut.bin"), std::ios::binary) << answer.substr(0, 20);
+  const auto refused = RunWavecast({"rip", Image(), "--accuraterip", Out("cut.bin").string()});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("AccurateRip answer"), std::string::npos) << refused.err;
+}
+
+TEST_F(WavecastRip, ACutImageFailsItsLostTracksAndTheRestIsRipped) {
+  const fs::path cut = Out("cut");
+  fs::create_directories(cut);
+  fs::copy_file(Image(), cut / "disc.cue");
+  fs::copy_file(Bin(), cut / "disc.bin");
+  const long end = layout_[1].start + 20;  // inside track 2
+  fs::resize_file(cut / "disc.bin", static_cast<std::uintmax_t>(end) * tonecast::testing::kCdSectorBytes);
+  const fs::path out = Out("cut-out");
+  const auto run = RunWavecast({"rip", (cut / "disc.cue").string(), "--profile", "wav", "--out", out.string(),
+                                "--json"});
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<JsonTrack> tracks = JsonTracks(run.out);
+  ASSERT_EQ(tracks.size(), 3U) << run.out;
+  EXPECT_EQ(tracks[0].status, "completed");
+  EXPECT_EQ(tracks[1].status, "failed");
+  EXPECT_EQ(tracks[2].status, "failed");
+  EXPECT_NE(run.err.find("track 02: cannot read sector " + std::to_string(end)), std::string::npos) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Album(out))) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"01-Track01.wav"}));
+}
+
+TEST_F(WavecastRip, TheCueSheetNamesEveryTrackFileAndItsPregap) {
+  const fs::path out = Out("cue");
+  const auto run = RunWavecast({"rip", Image(), "--profile", "wav", "--out", out.string(), "--cue"});
+  ASSERT_EQ(run.exit_code, 0) << run.Output();
+  std::ifstream in(Album(out) / "unknown album.cue");
+  const std::string sheet((std::istreambuf_iterator<char>(in)), {});
+  std::string expected;
+  for (std::size_t i = 0; i < layout_.size(); ++i) {
+    const std::string n = "0" + std::to_string(i + 1);
+    expected += "FILE \"" + n + "-Track" + n + ".wav\" WAVE\r\n  TRACK " + n + " AUDIO\r\n    TITLE \"Track" + n +
+                "\"\r\n";
+    const long gap = layout_[i].pregap >= 0 ? layout_[i].start - layout_[i].pregap : 0;
+    if (gap > 0) {
+      char msf[64];
+      std::snprintf(msf, sizeof msf, "%02ld:%02ld:%02ld", gap / 4500, gap / 75 % 60, gap % 75);
+      expected += std::string("    PREGAP ") + msf + "\r\n";
+    }
+    expected += "    INDEX 01 00:00:00\r\n";
+  }
+  EXPECT_EQ(sheet, expected);
+  EXPECT_GT(layout_[1].pregap, 0);
+}
+
+TEST_F(WavecastRip, RefusesWhatItCannotRip) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"rip"}, "name a drive"},
+      {{"rip", Image(), "--tracks", "2-1"}, "--tracks"},
+      {{"rip", Image(), "--tracks", "7"}, "no audio track 7"},
+      {{"rip", Image(), "--profile", "no such profile"}, "no profile"},
+      {{"rip", (*folder_ / "missing.cue").string()}, "no CD drive or image"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    const auto run = RunWavecast(arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
