@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "app/cdaudio/CddbClient.h"
 #include "app/cdaudio/DiscId.h"
+#include "tests/cdaudio/LoopbackCddbServer.h"
 
 namespace tonecast::cdaudio {
 namespace {
@@ -61,6 +63,57 @@ TEST(DiscIdPeer, AgreesWithLibcddb) {
     cddb_disc_calc_discid(disc);
     EXPECT_EQ(ComputeDiscId(Positions(toc)), cddb_disc_get_discid(disc)) << toc.what;
     cddb_disc_destroy(disc);
+  }
+}
+
+// What libcddb's client puts between "cmd=" and "&hello" of its query request.
+std::string LibcddbQueryCommand(const PeerToc& toc) {
+  testing::LoopbackCddbServer server([](const std::string&) {
+    return testing::HttpReply("202 No match found\r\n");
+  });
+  cddb_conn_t* connection = cddb_new();
+  cddb_set_server_name(connection, "127.0.0.1");
+  cddb_set_server_port(connection, server.port());
+  cddb_http_enable(connection);
+  cddb_set_http_path_query(connection, "/~cddb/cddb.cgi");
+  cddb_cache_disable(connection);
+  cddb_disc_t* disc = cddb_disc_new();
+  cddb_disc_set_length(disc, static_cast<unsigned>((toc.leadout + kLeadInFrames) / kFramesPerSecond));
+  for (int32_t lsn : toc.starts) {
+    cddb_track_t* track = cddb_track_new();
+    cddb_track_set_frame_offset(track, lsn + kLeadInFrames);
+    cddb_disc_add_track(disc, track);
+  }
+  cddb_query(connection, disc);
+  cddb_disc_destroy(disc);
+  cddb_destroy(connection);
+  const std::vector<std::string> requests = server.requests();
+  if (requests.empty()) return {};
+  const std::size_t from = requests[0].find("cmd=");
+  const std::size_t to = requests[0].find("&hello");
+  if (from == std::string::npos || to == std::string::npos) return requests[0];
+  return requests[0].substr(from, to - from);
+}
+
+// The "+"-separated fields of a command; libcddb doubles the "+" before the length.
+std::vector<std::string> Fields(std::string_view command) {
+  std::vector<std::string> fields;
+  for (std::size_t from = 0; from <= command.size();) {
+    const std::size_t to = std::min(command.find('+', from), command.size());
+    if (to > from) fields.emplace_back(command.substr(from, to - from));
+    from = to + 1;
+  }
+  return fields;
+}
+
+TEST(DiscIdPeer, QueryRequestAgreesWithLibcddb) {
+  for (const PeerToc& toc : Tocs()) {
+    const std::string ours = CddbClient([](uint32_t) { return std::string(); })
+                                 .QueryRequest(CddbSite{"127.0.0.1", 80}, QueryString(Positions(toc)));
+    const std::string command = LibcddbQueryCommand(toc);
+    ASSERT_FALSE(command.empty()) << toc.what;
+    const std::size_t from = ours.find("cmd=");
+    EXPECT_EQ(Fields(std::string_view(ours).substr(from, ours.find("&hello") - from)), Fields(command)) << toc.what;
   }
 }
 
