@@ -47,7 +47,7 @@ cat "$work/disc.bin" >/dev/null  # the same warm cache for everyone
 for (( r = 0; r < runs; r++ )); do
   ours=$(min "$ours" "$(measure "$work/ours" "$program/wavecast" rip "$work/disc.cue" --profile wav --out "$work/ours")")
   theirs=$(min "$theirs" "$(measure "$work/theirs" sh -c 'cd "$1" && cd-paranoia -q -d "$2" -B 1-' sh "$work/theirs" "$work/disc.cue")")
-  theirs_sync=$(min "$theirs_sync" "$(measure "$work/theirs" sh -c 'cd "$1" && cd-paranoia -q -d "$2" -B 1- && sync .' sh "$work/theirs" "$work/disc.cue")")
+  theirs_sync=$(min "$theirs_sync" "$(measure "$work/theirs" sh -c 'cd "$1" && cd-paranoia -q -d "$2" -B 1- && sync -- *' sh "$work/theirs" "$work/disc.cue")")
 done
 awk -v o="$ours" -v t="$theirs" -v s="$theirs_sync" -v n="$tracks" -v mib="$image_mib" 'BEGIN {
   printf "Ripping a %d-track image (%d MiB) to WAV, best of the runs (goal: ratio <= 1.05)\n", n, mib;

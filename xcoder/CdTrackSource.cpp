@@ -1,5 +1,7 @@
 #include "xcoder/CdTrackSource.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -24,6 +26,7 @@ constexpr int64_t kSamplesPerSector = cdaudio::kAccurateRipFramesPerSector;
 constexpr int32_t kSectorsPerSecond = 75;
 // Re-reads of a sector before paranoia gives up on it.
 constexpr int kMaxRetries = 20;
+constexpr int kKeptAllocationBytes = 32 << 20;
 // libcdio's own complaints are passed on as warnings, a few at most: the program
 // ends a converter that floods its standard error.
 constexpr int kMaxLibraryMessages = 10;
@@ -100,6 +103,11 @@ CdTrackSource::~CdTrackSource() = default;
 
 bool CdTrackSource::Open(const cdaudio::CdaSource& source, std::string& error) {
   cdio_log_set_handler(ForwardLibraryMessage);
+  // Paranoia allocates and frees its read blocks over and over; kept by the
+  // allocator instead of going back to the system, they need no fresh (zeroed)
+  // pages each time.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
+  mallopt(M_TRIM_THRESHOLD, 4 * kKeptAllocationBytes);
   const bool image = cdaudio::IsCueImagePath(source.disc);
   CdIo_t* cdio = cdio_open(source.disc.c_str(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
   if (cdio == nullptr) {
@@ -144,29 +152,40 @@ bool CdTrackSource::Open(const cdaudio::CdaSource& source, std::string& error) {
   }
 
   track_ = source.track;
+  // By the table of contents a track runs from its INDEX 01 to the next track's
+  // INDEX 01 (or its session's end): the extent AccurateRip checksums. The file
+  // holds the track with its own pregap (INDEX 00) in front and without the next
+  // track's, so that no audio is lost and none lands in the wrong track.
   if (image) {
     // The image's own positions: paranoia's view of a cut-off image is skewed.
-    first_sector_ = cdio_get_track_lsn(cdio, track);
-    last_sector_ = (track < last ? cdio_get_track_lsn(cdio, static_cast<track_t>(track + 1))
-                                 : cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK)) - 1;
+    toc_first_ = cdio_get_track_lsn(cdio, track);
+    toc_last_ = (track < last ? cdio_get_track_lsn(cdio, static_cast<track_t>(track + 1))
+                              : cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK)) - 1;
     const auto session_ends = ImageSessionEnds(source.disc);
     if (const auto end = session_ends.find(track_); end != session_ends.end()) {
       const bool next_in_session = track < last && session_ends.count(track_ + 1) != 0 &&
                                    session_ends.at(track_ + 1) == end->second;
-      if (!next_in_session) last_sector_ = end->second - 1;
+      if (!next_in_session) toc_last_ = end->second - 1;
     }
   } else {
-    first_sector_ = cdio_cddap_track_firstsector(disc_->drive, track);
-    last_sector_ = cdio_cddap_track_lastsector(disc_->drive, track);
+    toc_first_ = cdio_cddap_track_firstsector(disc_->drive, track);
+    toc_last_ = cdio_cddap_track_lastsector(disc_->drive, track);
   }
-  // The next track's pregap (INDEX 00) belongs to that track, not to this one.
-  if (track < last) {
-    const lsn_t pregap = cdio_get_track_pregap_lsn(cdio, static_cast<track_t>(track + 1));
-    if (pregap != CDIO_INVALID_LSN && pregap > first_sector_ && pregap <= last_sector_) last_sector_ = pregap - 1;
-  }
-  if (first_sector_ < 0 || last_sector_ < first_sector_) {
+  if (toc_first_ < 0 || toc_last_ < toc_first_) {
     error = "track " + std::to_string(track_) + " has no sectors in the table of contents";
     return false;
+  }
+  first_sector_ = toc_first_;
+  last_sector_ = toc_last_;
+  const lsn_t own_pregap = cdio_get_track_pregap_lsn(cdio, track);
+  if (own_pregap != CDIO_INVALID_LSN && own_pregap >= 0 && own_pregap < toc_first_) {
+    const lsn_t previous_end = track > first ? cdio_get_track_lsn(cdio, static_cast<track_t>(track - 1)) : -1;
+    if (own_pregap > previous_end) first_sector_ = own_pregap;
+  }
+  if (track < last) {
+    const lsn_t next_pregap = cdio_get_track_pregap_lsn(cdio, static_cast<track_t>(track + 1));
+    if (next_pregap != CDIO_INVALID_LSN && next_pregap > toc_first_ && next_pregap <= toc_last_)
+      last_sector_ = next_pregap - 1;
   }
   total_samples_ = static_cast<int64_t>(last_sector_ - first_sector_ + 1) * kSamplesPerSector;
 
@@ -190,6 +209,8 @@ bool CdTrackSource::Open(const cdaudio::CdaSource& source, std::string& error) {
               ": the image's data file ends before it (truncated?)";
       return false;
     }
+    // The next track's pregap is read only for the checksum; a cut there costs that alone.
+    checksum_readable_ = readable(toc_last_);
   }
 
   bool first_audio = true;
@@ -207,7 +228,7 @@ bool CdTrackSource::Open(const cdaudio::CdaSource& source, std::string& error) {
     return false;
   }
   cdio_paranoia_modeset(disc_->paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-  cdio_paranoia_set_range(disc_->paranoia, first_sector_, last_sector_);
+  cdio_paranoia_set_range(disc_->paranoia, first_sector_, std::max(last_sector_, toc_last_));
   window_end_ = total_samples_;
   return true;
 }
@@ -221,14 +242,18 @@ void CdTrackSource::SetWindow(int64_t start_samples, std::optional<int64_t> leng
 SampleSource::Step CdTrackSource::Next(const uint8_t* const*& planes, int& frames, std::string& error) {
   if (!sought_) {
     sought_ = true;
-    const int64_t start_sector = window_start_ / kSamplesPerSector;
-    next_sample_ = start_sector * kSamplesPerSector;
-    cdio_paranoia_seek(disc_->paranoia, static_cast<int32_t>(first_sector_ + start_sector), SEEK_SET);
-    if (window_start_ == 0 && window_end_ == total_samples_)
-      checksum_.emplace(static_cast<uint64_t>(total_samples_), edge_);
+    const auto start_sector = static_cast<int32_t>(window_start_ / kSamplesPerSector);
+    next_sector_ = first_sector_ + start_sector;
+    end_sector_ = first_sector_ + static_cast<int32_t>((window_end_ + kSamplesPerSector - 1) / kSamplesPerSector);
+    cdio_paranoia_seek(disc_->paranoia, next_sector_, SEEK_SET);
+    // Only a whole track has checksums; they need its extent by the table of contents.
+    if (window_start_ == 0 && window_end_ == total_samples_ && checksum_readable_) {
+      checksum_.emplace(static_cast<uint64_t>(toc_last_ - toc_first_ + 1) * kSamplesPerSector, edge_);
+      end_sector_ = std::max(end_sector_, toc_last_ + 1);
+    }
   }
-  while (next_sample_ < window_end_) {
-    const auto sector = static_cast<int32_t>(first_sector_ + next_sample_ / kSamplesPerSector);
+  while (next_sector_ < end_sector_) {
+    const int32_t sector = next_sector_++;
     g_sector_skipped.store(false);
     const int16_t* samples = cdio_paranoia_read_limited(disc_->paranoia, OnParanoiaEvent, kMaxRetries);
     if (samples == nullptr || g_sector_skipped.load()) {
@@ -236,11 +261,11 @@ SampleSource::Step CdTrackSource::Next(const uint8_t* const*& planes, int& frame
               ": it stays unreadable after " + std::to_string(kMaxRetries) + " re-reads";
       return Step::Failed;
     }
-    if (checksum_) checksum_->Add(std::span<const int16_t>(samples, 2 * kSamplesPerSector));
-    const int64_t sector_start = next_sample_;
-    next_sample_ += kSamplesPerSector;
+    if (checksum_ && sector >= toc_first_ && sector <= toc_last_)
+      checksum_->Add(std::span<const int16_t>(samples, 2 * kSamplesPerSector));
+    const int64_t sector_start = static_cast<int64_t>(sector - first_sector_) * kSamplesPerSector;
     const int64_t take_from = std::max(sector_start, window_start_);
-    const int64_t take_to = std::min(next_sample_, window_end_);
+    const int64_t take_to = std::min(sector_start + kSamplesPerSector, window_end_);
     if (take_to <= take_from) continue;
     plane_ = reinterpret_cast<const uint8_t*>(samples + 2 * (take_from - sector_start));
     planes = &plane_;
@@ -248,7 +273,7 @@ SampleSource::Step CdTrackSource::Next(const uint8_t* const*& planes, int& frame
     samples_delivered_ += frames;
     return Step::Samples;
   }
-  if (checksum_ && checksum_->frames_seen() == static_cast<uint64_t>(total_samples_)) {
+  if (checksum_ && checksum_->frames_seen() == static_cast<uint64_t>(toc_last_ - toc_first_ + 1) * kSamplesPerSector) {
     ReportStatus("AccurateRip v1 " + cdaudio::ChecksumHex(checksum_->V1()) + " v2 " +
                  cdaudio::ChecksumHex(checksum_->V2()));
     checksum_.reset();

@@ -27,8 +27,8 @@ class CdTrackSource final : public SampleSource {
 
   void SetWindow(int64_t start_samples, std::optional<int64_t> length_samples) override;
   // A sector that cannot be read even after paranoia's re-reads fails the source,
-  // naming the sector. At the end of a whole track, its AccurateRip checksums are
-  // reported as a status line.
+  // naming the sector. At the end of a whole track, its AccurateRip checksums (over
+  // the track's extent by the table of contents) are reported as a status line.
   Step Next(const uint8_t* const*& planes, int& frames, std::string& error) override;
 
   int sample_rate() const override { return 44100; }
@@ -39,22 +39,26 @@ class CdTrackSource final : public SampleSource {
   int64_t samples_delivered() const override { return samples_delivered_; }
   int decode_errors() const override { return 0; }
 
-  // The sectors [first, last] the track covers (a following track's pregap is not
-  // part of it).
-  int32_t first_sector() const { return first_sector_; }
-  int32_t last_sector() const { return last_sector_; }
 
  private:
   struct Disc;
   std::unique_ptr<Disc> disc_;
   AVChannelLayout layout_ = AV_CHANNEL_LAYOUT_STEREO;
   int track_ = 0;
+  // The sectors the output holds: the track's own pregap, if the disc tells it,
+  // up to the next track's pregap.
   int32_t first_sector_ = 0;
   int32_t last_sector_ = -1;
+  // The track by the table of contents (INDEX 01 to the next INDEX 01), which its
+  // AccurateRip checksums cover.
+  int32_t toc_first_ = 0;
+  int32_t toc_last_ = -1;
+  bool checksum_readable_ = true;
   int64_t total_samples_ = 0;
   int64_t window_start_ = 0;
   int64_t window_end_ = 0;
-  int64_t next_sample_ = 0;  // track sample of the next sector's first sample
+  int32_t next_sector_ = 0;  // the sector the next read returns
+  int32_t end_sector_ = 0;   // reading stops before it
   int64_t samples_delivered_ = 0;
   bool sought_ = false;
   std::optional<cdaudio::AccurateRipChecksum> checksum_;  // only for a whole track

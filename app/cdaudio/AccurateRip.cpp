@@ -26,16 +26,23 @@ AccurateRipChecksum::AccurateRipChecksum(uint64_t total_frames, DiscEdge edge)
       total_(total_frames) {}
 
 void AccurateRipChecksum::Add(std::span<const int16_t> interleaved) {
-  const std::size_t frames = interleaved.size() / 2;
-  for (std::size_t i = 0; i < frames && position_ < total_; ++i) {
-    const uint64_t number = ++position_;
-    if (number < first_counted_ || number > last_counted_) continue;
-    const uint32_t word = static_cast<uint32_t>(static_cast<uint16_t>(interleaved[2 * i])) |
-                          static_cast<uint32_t>(static_cast<uint16_t>(interleaved[2 * i + 1])) << 16;
+  const uint64_t frames = std::min<uint64_t>(interleaved.size() / 2, total_ - position_);
+  // Frame numbers of this piece that count: [from, to], both 1-based.
+  const uint64_t from = std::max(position_ + 1, first_counted_);
+  const uint64_t to = std::min(position_ + frames, last_counted_);
+  uint32_t low = 0;
+  uint32_t high = 0;
+  for (uint64_t number = from; number <= to; ++number) {
+    const std::size_t index = 2 * static_cast<std::size_t>(number - position_ - 1);
+    const uint32_t word = static_cast<uint32_t>(static_cast<uint16_t>(interleaved[index])) |
+                          static_cast<uint32_t>(static_cast<uint16_t>(interleaved[index + 1])) << 16;
     const uint64_t product = static_cast<uint64_t>(word) * number;
-    v1_ += static_cast<uint32_t>(product);
-    high_sum_ += static_cast<uint32_t>(product >> 32);
+    low += static_cast<uint32_t>(product);
+    high += static_cast<uint32_t>(product >> 32);
   }
+  v1_ += low;
+  high_sum_ += high;
+  position_ += frames;
 }
 
 std::string ChecksumHex(uint32_t checksum) {

@@ -66,8 +66,8 @@ std::string FormatRipCueSheet(const RipCueDisc& disc) {
     if (!track.title.empty()) line("    TITLE " + Quoted(track.title));
     if (!disc.performer.empty()) line("    PERFORMER " + Quoted(disc.performer));
     if (!track.isrc.empty()) line("    ISRC " + track.isrc);
-    if (track.pregap_sectors > 0) line("    PREGAP " + Msf(track.pregap_sectors));
-    line("    INDEX 01 00:00:00");
+    if (track.pregap_sectors > 0) line("    INDEX 00 00:00:00");
+    line("    INDEX 01 " + Msf(track.pregap_sectors));
   }
   return text;
 }
@@ -103,9 +103,6 @@ std::string WriteRipCueSheet(const std::string& device, const DiscToc& toc, cons
       const lsn_t pregap = cdio_get_track_pregap_lsn(cdio.get(), number);
       if (pregap != CDIO_INVALID_LSN && pregap >= 0 && pregap < start) track.pregap_sectors = start - pregap;
     }
-    // Audio before the first track's INDEX 01 (beyond the lead-in's two seconds).
-    if (disc.tracks.empty() && outcome.track_number == toc.first_track && track.pregap_sectors == 0)
-      track.pregap_sectors = start;
     disc.tracks.push_back(track);
   }
   if (disc.tracks.empty()) {

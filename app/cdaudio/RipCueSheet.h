@@ -1,12 +1,9 @@
 #pragma once
 // A cue sheet of a rip, "<album>.cue" beside the tracks, from which the disc can
 // be burned again: one FILE per track, TITLE and PERFORMER from the disc's names,
-// CATALOG and ISRC when the disc has them, and each track's pregap.
-//
-// A ripped track runs from its INDEX 01 to where the next track's pregap begins,
-// so the pregap's sectors are in no file: the sheet gives their length with
-// PREGAP (the burner writes them as silence), which puts every track start where
-// it was on the disc.
+// CATALOG and ISRC when the disc has them, and each track's pregap: a ripped
+// track's file begins with its pregap, so the sheet has INDEX 00 at the file's
+// start and INDEX 01 where the track itself begins.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +20,7 @@ struct RipCueTrack {
   std::string file_name;  // beside the sheet
   std::string title;
   std::string isrc;        // empty when none
-  int32_t pregap_sectors = 0;
+  int32_t pregap_sectors = 0;  // at the start of the file
 };
 
 struct RipCueDisc {

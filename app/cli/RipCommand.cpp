@@ -19,7 +19,10 @@
 
 #include "app/cdaudio/AccurateRipDisc.h"
 #include "app/cdaudio/CdDrives.h"
-#include "app/cdaudio/CdioDriveControl.h"
+#include "app/cdaudio/CddbLookup.h"
+#include "app/cdaudio/DiscLoader.h"
+#include "app/cdaudio/DiscNamesOrder.h"
+#include "app/cdaudio/RipDrive.h"
 #include "app/cdaudio/DiscId.h"
 #include "app/cdaudio/DiscToc.h"
 #include "app/cdaudio/RipCueSheet.h"
@@ -130,6 +133,20 @@ class AnsweringPrompt final : public config::UserPrompt {
   std::ostream& err_;
 };
 
+// The CDDB match chooser of an unattended rip takes the first match.
+class FirstMatchPrompt final : public config::UserPrompt {
+ public:
+  bool AskYesNo(std::string_view, config::MessageKind) override { return false; }
+  void ShowMessage(std::string_view, config::MessageKind) override {}
+};
+
+// A command-line rip loads its disc once: there is no load timer to arm.
+class NoTimers final : public cdaudio::DiscPollTimers {
+ public:
+  void ArmLoadTimer(std::chrono::milliseconds) override {}
+  void CancelLoadTimer() override {}
+};
+
 std::string TrackLabel(int number) {
   char text[16];
   std::snprintf(text, sizeof text, "track %02d", number);
@@ -203,10 +220,6 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     err << "wavecast rip: " << error << "\n" << kUsage;
     return kExitUsage;
   }
-  if (options.cddb) {
-    err << "wavecast rip: --cddb: CDDB look-ups are not available in this build yet\n";
-    return kExitUsage;
-  }
   const config::SettingsStore& store = config::SettingsStore::Default();
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
@@ -243,10 +256,35 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     return kExitUsage;
   }
 
-  // Names: none are looked up yet; the folders fall back to "unknown artist/album".
-  const cdaudio::DiscInfo names;
+  // The disc is loaded as the rip panel loads it: names from the first source in
+  // the "cddborder" order that has them; the CDDB server only with --cddb.
   cdaudio::RipTrackModel model;
-  model.Load(*toc, names, drive->RootPath(), cdaudio::RipProfileValues::FromProfile(*profile, 0));
+  NoTimers timers;
+  cdaudio::DiscLoader loader(model, timers);
+  const cdaudio::LookupSettings lookup_settings = cdaudio::LookupSettingsFromStore();
+  loader.SetDrives({*drive});
+  loader.SetProfile(cdaudio::RipProfileValues::FromProfile(*profile, 0));
+  loader.SetCacheFolder(lookup_settings.cddb_folder);
+  loader.SetNamesOrder(config::ReadIntSetting("cddborder", store));
+  loader.SetTocReader([](const cdaudio::CdDrive& source) { return cdaudio::ReadDiscToc(source.device); });
+  loader.SetCdTextReader([](const cdaudio::CdDrive& source) { return cdaudio::ReadCdTextNames(source.device); });
+  FirstMatchPrompt chooser;
+  cdaudio::LookupReport silent_report;
+  cdaudio::CddbLookup lookup(lookup_settings, [](uint32_t id) { return config::LanguageManager::Shared().GetString(id); },
+                             chooser, silent_report);
+  if (options.cddb) {
+    loader.SetRemoteNames([&](const cdaudio::CdDrive&, const std::vector<cdaudio::TocEntry>& positions)
+                              -> std::optional<cdaudio::DiscInfo> {
+      cdaudio::DiscInfo found;
+      if (!lookup.LookupDisc(positions, found)) {
+        err << "wavecast rip: the CDDB look-up found no names\n" << lookup.client().Messages();
+        return std::nullopt;
+      }
+      return found;
+    });
+  }
+  loader.LoadDrive(0);
+  const cdaudio::DiscInfo names = loader.View().names;
   if (options.tracks) {
     std::set<int> unknown = *options.tracks;
     for (int row = 0; row < model.RowCount(); ++row) {
@@ -272,7 +310,8 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   const bool live = !options.json && &out == &std::cout && isatty(STDOUT_FILENO) == 1;
   TerminalListener listener(model, out, err, live, options.json);
   AnsweringPrompt prompt(err);
-  cdaudio::CdioDriveControl control(drive->device, drive->image);
+  cdaudio::DoorToggle door;
+  cdaudio::RipDrive control(*drive, door);
   cdaudio::RipSession session(model, control, prompt, listener, conversion::ConverterProgramPath());
 
   struct sigaction action {};

@@ -1,8 +1,15 @@
 // wavecast rip on BIN/CUE images burned by the virtual recorder: the image's audio
 // comes back bit-exact per track, AccurateRip verdicts from an answer file, a cut
 // image fails its tracks and the rest goes on, and the cue sheet of the rip.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -112,7 +119,7 @@ TEST_F(WavecastRip, ToWavGivesBackTheImagesPcmPerTrack) {
     EXPECT_EQ(tracks[i].file, (Album(out) / name).string());
     EXPECT_EQ(tracks[i].status, "completed");
     EXPECT_EQ(tracks[i].accurate, "null");
-    EXPECT_TRUE(WavData(tracks[i].file) == BinSectors(Bin(), layout_[i].start, layout_[i].end));
+    EXPECT_TRUE(WavData(tracks[i].file) == BinSectors(Bin(), layout_[i].FileStart(), layout_[i].end));
   }
   // A second rip keeps the first one's files and names its own "-0".
   const auto again = RunWavecast({"rip", Image(), "--profile", "wav", "--out", out.string(), "--tracks", "2"});
@@ -131,7 +138,7 @@ TEST_F(WavecastRip, ToFlacDecodesToTheSameSamples) {
     const auto decoded = tonecast::peers::RunTool({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "s16le", "-"});
     ASSERT_EQ(decoded.exitCode, 0);
     const ImageTrack& track = layout_[static_cast<std::size_t>(number - 1)];
-    EXPECT_TRUE(decoded.output == BinSectors(Bin(), track.start, track.end));
+    EXPECT_TRUE(decoded.output == BinSectors(Bin(), track.FileStart(), track.end));
   }
   EXPECT_FALSE(fs::exists(Album(out) / "02-Track02.flac"));
 }
@@ -226,13 +233,11 @@ TEST_F(WavecastRip, TheCueSheetNamesEveryTrackFileAndItsPregap) {
     const std::string n = "0" + std::to_string(i + 1);
     expected += "FILE \"" + n + "-Track" + n + ".wav\" WAVE\r\n  TRACK " + n + " AUDIO\r\n    TITLE \"Track" + n +
                 "\"\r\n";
-    const long gap = layout_[i].pregap >= 0 ? layout_[i].start - layout_[i].pregap : 0;
-    if (gap > 0) {
-      char msf[64];
-      std::snprintf(msf, sizeof msf, "%02ld:%02ld:%02ld", gap / 4500, gap / 75 % 60, gap % 75);
-      expected += std::string("    PREGAP ") + msf + "\r\n";
-    }
-    expected += "    INDEX 01 00:00:00\r\n";
+    const long gap = layout_[i].start - layout_[i].FileStart();
+    char msf[64];
+    std::snprintf(msf, sizeof msf, "%02ld:%02ld:%02ld", gap / 4500, gap / 75 % 60, gap % 75);
+    if (gap > 0) expected += "    INDEX 00 00:00:00\r\n";
+    expected += std::string("    INDEX 01 ") + msf + "\r\n";
   }
   EXPECT_EQ(sheet, expected);
   EXPECT_GT(layout_[1].pregap, 0);
@@ -252,6 +257,49 @@ TEST_F(WavecastRip, RefusesWhatItCannotRip) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
   }
+}
+
+TEST_F(WavecastRip, CtrlCStopsTheConverterAndLeavesNoPartialFile) {
+  // Long enough (three minutes to MP3) to be caught in the middle.
+  const fs::path own = Out("interrupt");
+  fs::create_directories(own);
+  WriteWav(own / "long.wav", 44100 * 180, 4);
+  tonecast::testing::BurnAudioImage((own / "long.cue").string(), {(own / "long.wav").string()});
+  const fs::path out = own / "out";
+  const std::string home = (*folder_ / "home").string();
+  std::vector<std::string> argv_text = {std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast", "rip",
+                                        (own / "long.cue").string(), "--profile", "mp3", "--out", out.string()};
+  std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_CACHE_HOME=" + home + "/cache", "HOME=" + home, "LANG=C"};
+  std::vector<char*> argv, env;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : env_text) env.push_back(entry.data());
+  env.push_back(nullptr);
+  const std::string log = (own / "stdout").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Interrupted once the converter is under way.
+  bool ripping = false;
+  for (int i = 0; i < 3000 && !ripping; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ripping = tonecast::testing::ReadFileBytes(log).find("ripping") != std::string::npos;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(ripping);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(tonecast::testing::ReadFileBytes(log).find("track 01: stopped"), std::string::npos)
+      << tonecast::testing::ReadFileBytes(log);
+  EXPECT_TRUE(!fs::exists(Album(out)) || fs::is_empty(Album(out)));
 }
 
 }  // namespace

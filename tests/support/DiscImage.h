@@ -34,9 +34,13 @@ inline void BurnAudioImage(const std::string& image_cue, const std::vector<std::
 struct ImageTrack {
   int number = 0;
   bool audio = true;
-  long pregap = -1;  // INDEX 00, -1 when none
-  long start = 0;    // INDEX 01
-  long end = 0;      // the next track's INDEX 00 or 01, or the lead-out
+  long pregap = -1;   // INDEX 00, -1 when none
+  long start = 0;     // INDEX 01
+  long end = 0;       // the next track's INDEX 00 or 01, or the lead-out
+  long toc_end = 0;   // the next track's INDEX 01, or the lead-out
+
+  // A ripped track's file: its own pregap, then the track up to the next pregap.
+  long FileStart() const { return pregap >= 0 ? pregap : start; }
 };
 
 inline long MsfToSectors(const std::string& msf) {
@@ -55,7 +59,7 @@ inline std::vector<ImageTrack> ReadImageLayout(const std::string& image_cue) {
     std::string word, second, third;
     words >> word >> second >> third;
     if (word == "TRACK") {
-      tracks.push_back({std::stoi(second), third == "AUDIO", -1, 0, 0});
+      tracks.push_back({std::stoi(second), third == "AUDIO", -1, 0, 0, 0});
     } else if (word == "INDEX" && !tracks.empty()) {
       (second == "00" ? tracks.back().pregap : tracks.back().start) = MsfToSectors(third);
     } else if (word == "REM" && second == "LEADOUT") {
@@ -65,6 +69,7 @@ inline std::vector<ImageTrack> ReadImageLayout(const std::string& image_cue) {
   for (size_t i = 0; i < tracks.size(); ++i) {
     const bool last = i + 1 == tracks.size();
     tracks[i].end = last ? leadout : (tracks[i + 1].pregap >= 0 ? tracks[i + 1].pregap : tracks[i + 1].start);
+    tracks[i].toc_end = last ? leadout : tracks[i + 1].start;
   }
   return tracks;
 }

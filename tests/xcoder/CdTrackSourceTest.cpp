@@ -65,7 +65,7 @@ class XcoderCdTracks : public ::testing::Test {
 ScratchFolder* XcoderCdTracks::folder_ = nullptr;
 std::vector<ImageTrack> XcoderCdTracks::layout_;
 
-TEST_F(XcoderCdTracks, EachTrackIsTheImagesPcmFromIndex01ToTheNextPregap) {
+TEST_F(XcoderCdTracks, EachTrackIsTheImagesPcmFromItsPregapToTheNextOne) {
   ASSERT_EQ(layout_.size(), 3U);
   ASSERT_GT(layout_[1].pregap, 0) << "the image should have pregaps between tracks";
   for (const ImageTrack& track : layout_) {
@@ -75,8 +75,8 @@ TEST_F(XcoderCdTracks, EachTrackIsTheImagesPcmFromIndex01ToTheNextPregap) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("|Time>>> "), std::string::npos);
     const std::string pcm = WavData(output);
-    EXPECT_EQ(pcm.size(), static_cast<size_t>(track.end - track.start) * tonecast::testing::kCdSectorBytes);
-    EXPECT_TRUE(pcm == BinSectors(Bin(), track.start, track.end));
+    EXPECT_EQ(pcm.size(), static_cast<size_t>(track.end - track.FileStart()) * tonecast::testing::kCdSectorBytes);
+    EXPECT_TRUE(pcm == BinSectors(Bin(), track.FileStart(), track.end));
   }
   // What went in comes out: the first WAV's samples, then silence to the sector's end.
   const std::string original = WavData(folder_->Path("one.wav"));
@@ -88,7 +88,7 @@ TEST_F(XcoderCdTracks, EachTrackIsTheImagesPcmFromIndex01ToTheNextPregap) {
 
 TEST_F(XcoderCdTracks, FlacAndWindowedRipsDecodeToTheSameSamples) {
   const ImageTrack& track = layout_.at(1);
-  const std::string whole = BinSectors(Bin(), track.start, track.end);
+  const std::string whole = BinSectors(Bin(), track.FileStart(), track.end);
   const std::string flac = folder_->Path("two.flac");
   auto run = RunXcoder(Track(Image(), 2), {}, flac);
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -104,6 +104,8 @@ TEST_F(XcoderCdTracks, FlacAndWindowedRipsDecodeToTheSameSamples) {
   EXPECT_EQ(run.out.find("AccurateRip"), std::string::npos) << "only a whole track has checksums";
 }
 
+// Checksums cover a track as the table of contents has it, INDEX 01 to the next
+// INDEX 01, whatever its file holds; the reference reads those sectors of the BIN.
 TEST_F(XcoderCdTracks, AccurateRipChecksumsAgreeWithAnIndependentReference) {
   for (const ImageTrack& track : layout_) {
     SCOPED_TRACE(track.number);
@@ -114,7 +116,7 @@ TEST_F(XcoderCdTracks, AccurateRipChecksumsAgreeWithAnIndependentReference) {
     ASSERT_TRUE(std::regex_search(run.out, found, std::regex("AccurateRip v1 ([0-9a-f]{8}) v2 ([0-9a-f]{8})")))
         << run.out;
     const std::string pcm_file = folder_->Path("ar.pcm");
-    std::ofstream(pcm_file, std::ios::binary) << WavData(output);
+    std::ofstream(pcm_file, std::ios::binary) << BinSectors(Bin(), track.start, track.toc_end);
     const auto reference =
         RunProcess({"python3", "-c", kAccurateRipReference, pcm_file, track.number == 1 ? "1" : "0",
                     track.number == static_cast<int>(layout_.size()) ? "1" : "0"});
@@ -173,7 +175,7 @@ TEST_F(XcoderCdTracks, ATruncatedImageFailsTheCutTrackNamingItsFirstMissingSecto
 
   const auto intact = RunXcoder(Track(own.Path("disc.cue"), 1), {}, own.Path("one.wav"));
   ASSERT_EQ(intact.exit_code, 0) << intact.err;
-  EXPECT_TRUE(WavData(own.Path("one.wav")) == BinSectors(Bin(), layout_[0].start, layout_[0].end));
+  EXPECT_TRUE(WavData(own.Path("one.wav")) == BinSectors(Bin(), layout_[0].FileStart(), layout_[0].end));
 }
 
 }  // namespace
