@@ -1,5 +1,6 @@
 #include "app/cdaudio/RipSession.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/config/LanguageManager.h"

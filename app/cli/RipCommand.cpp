@@ -20,6 +20,7 @@
 #include "app/cdaudio/AccurateRipDisc.h"
 #include "app/cdaudio/CdDrives.h"
 #include "app/cdaudio/CddbLookup.h"
+#include "app/cdaudio/DiscCache.h"
 #include "app/cdaudio/DiscLoader.h"
 #include "app/cdaudio/DiscNamesOrder.h"
 #include "app/cdaudio/RipDrive.h"
@@ -280,6 +281,12 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         err << "wavecast rip: the CDDB look-up found no names\n" << lookup.client().Messages();
         return std::nullopt;
       }
+      // Kept in the local cache, as wavecast cddb keeps what it finds.
+      const auto line_ends =
+          config::ReadIntSetting("format", store) == 1 ? cdaudio::LineEnds::kUnix : cdaudio::LineEnds::kWindows;
+      if (!cdaudio::WriteDiscCache(lookup_settings.cddb_folder, cdaudio::ComputeDiscId(positions), found,
+                                   cdaudio::GenreDefault::kOther, line_ends))
+        err << "wavecast rip: the names could not be written to the local cache\n";
       return found;
     });
   }

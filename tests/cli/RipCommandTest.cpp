@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cdaudio/CddbRecords.h"
+#include "tests/cdaudio/LoopbackCddbServer.h"
 #include "tests/peers/PeerTools.h"
 #include "tests/support/DiscImage.h"
 #include "tests/support/RunWavecast.h"
@@ -73,8 +75,10 @@ class WavecastRip : public ::testing::Test {
   fs::path Out(const std::string& name) const { return *folder_ / name; }
 
   // wavecast with settings of its own, not the user's.
-  static tonecast::testing::ProgramRun RunWavecast(const std::vector<std::string>& arguments) {
-    const std::string home = (*folder_ / "home").string();
+  // (A test that fills the local CDDB cache uses a home of its own.)
+  static tonecast::testing::ProgramRun RunWavecast(const std::vector<std::string>& arguments,
+                                                   const std::string& home_name = "home") {
+    const std::string home = (*folder_ / home_name).string();
     return tonecast::testing::RunWavecast(
         arguments, {}, {"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
                         "XDG_CACHE_HOME=" + home + "/cache", "HOME=" + home, "LANG=C"});
@@ -300,6 +304,47 @@ TEST_F(WavecastRip, CtrlCStopsTheConverterAndLeavesNoPartialFile) {
   EXPECT_NE(tonecast::testing::ReadFileBytes(log).find("track 01: stopped"), std::string::npos)
       << tonecast::testing::ReadFileBytes(log);
   EXPECT_TRUE(!fs::exists(Album(out)) || fs::is_empty(Album(out)));
+}
+
+// Names from a CDDB server: cleaned where they name folders and files, and never
+// leading out of the output folder; the tags keep them as the server sent them.
+TEST_F(WavecastRip, CddbNamesShapeThePathsAndGoRawIntoTheTags) {
+  using tonecast::cdaudio::testing::HttpReply;
+  std::string record = tonecast::cdaudio::testing::XmcdRecord("0b000a03");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    record.replace(record.find(from), from.size(), to);
+  };
+  replace("DTITLE=The Artist / The Al\r\nDTITLE=bum", "DTITLE=AC:DC / ../Back?");
+  replace("TTITLE0=Opening", "TTITLE0=Hells Bells");
+  replace("TTITLE1=Middle\\tPart", "TTITLE1=../escape");
+  replace("TTITLE2=Closing \r\nTTITLE2=Time", "TTITLE2=What: Now");
+  tonecast::cdaudio::testing::LoopbackCddbServer server([&record](const std::string& request) {
+    if (request.find("cmd=cddb+read") != std::string::npos) return HttpReply(record + ".\r\n");
+    return HttpReply("200 rock 0b000a03 AC:DC / ../Back?\r\n");
+  });
+  const auto set =
+      RunWavecast({"settings", "set", "remotecddb", "127.0.0.1 & " + std::to_string(server.port())}, "cddb-home");
+  ASSERT_EQ(set.exit_code, 0) << set.Output();
+  const fs::path out = Out("named");
+  const auto run =
+      RunWavecast({"rip", Image(), "--profile", "flac", "--out", out.string(), "--cddb", "--json"}, "cddb-home");
+  ASSERT_EQ(run.exit_code, 0) << run.Output();
+  EXPECT_NE(run.out.find(R"("artist":"AC:DC","album":"../Back?")"), std::string::npos) << run.out << run.err;
+  const fs::path album = out / "ACDC" / "..Back";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"01-Hells Bells.flac", "Hells Bells"}, {"02-..escape.flac", "../escape"}, {"03-What Now.flac", "What: Now"}};
+  for (const auto& [name, title] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(album / name));
+    const auto probe = tonecast::peers::RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags=title,artist,album",
+                                                 "-of", "default=nw=1", (album / name).string()});
+    EXPECT_NE(probe.output.find("TAG:title=" + title + "\n"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("TAG:artist=AC:DC\n"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("TAG:album=../Back?\n"), std::string::npos) << probe.output;
+  }
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) entries += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 3U) << "nothing is written anywhere else";
 }
 
 }  // namespace
