@@ -15,6 +15,8 @@
 #include "app/config/LanguageManager.h"
 #include "app/config/LanguageTranslation.h"
 #include "app/config/SettingsCatalogue.h"
+#include "app/ui/CdFunctionIds.h"
+#include "app/ui/CdRipPanel.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
@@ -54,6 +56,10 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->clear();
   commands_.clear();
+  if (function_ == Function::kRipper) {
+    BuildRipperMenus();
+    return;
+  }
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   AddCommand(file, kAddFiles, "&Add...")->setShortcut(QKeySequence::Open);
@@ -87,6 +93,18 @@ void MainWindow::BuildMenus() {
   AddCommand(action, kStop, "&Stop Checked Items");
   AddCommand(action, kStopSelected, "S&top Seleted Item(s)");
 
+  AddCommonToolsAndHelp(true);
+
+  TranslateMenuBar(*bar, kConverterMenuId);
+  // The tool bar buttons show what the Action menu says.
+  encode_button_->setText(MenuAction(kEncode)->text().remove('&'));
+  pause_button_->setText(MenuAction(kPause)->text().remove('&'));
+  stop_button_->setText(MenuAction(kStop)->text().remove('&'));
+}
+
+void MainWindow::AddCommonToolsAndHelp(bool with_after_converting) {
+  using namespace command;
+  QMenuBar* bar = menuBar();
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
   QMenu* language = tools->addMenu(QStringLiteral("Language"));
   auto* language_group = new QActionGroup(language);
@@ -100,6 +118,7 @@ void MainWindow::BuildMenus() {
     connect(entry, &QAction::triggered, this, [this, id] { RunCommand(id); });
     commands_.emplace(id, entry);
   }
+  if (with_after_converting) {
   QMenu* after = tools->addMenu(QStringLiteral("After Converting"));
   after_convert_group_ = new QActionGroup(after);
   // Menu order: No action, Shut Down, Hibernate, Standby, Kill me; each item
@@ -117,6 +136,7 @@ void MainWindow::BuildMenus() {
     entry->setChecked(item.value == after_convert_);
     after_convert_group_->addAction(entry);
   }
+  }
   tools->addSeparator();
   AddCommand(tools, kPreferences, "Preferences...")->setShortcut(QKeySequence::Preferences);
 
@@ -127,11 +147,6 @@ void MainWindow::BuildMenus() {
   help->addSeparator();
   AddCommand(help, kAbout, "&About...");
 
-  TranslateMenuBar(*bar, kConverterMenuId);
-  // The tool bar buttons show what the Action menu says.
-  encode_button_->setText(MenuAction(kEncode)->text().remove('&'));
-  pause_button_->setText(MenuAction(kPause)->text().remove('&'));
-  stop_button_->setText(MenuAction(kStop)->text().remove('&'));
 }
 
 void MainWindow::BuildToolBar() {
@@ -217,6 +232,8 @@ bool MainWindow::ChooseLanguage(uint32_t id) {
 void MainWindow::RetranslateAll() {
   BuildMenus();
   function_tabs_->setTabText(0, DialogText(config::DialogControlKey(kMainWindowDialogId, 1010), "Converter"));
+  function_tabs_->setTabText(1, Text(rip_text::kRipperTab));
+  rip_panel_->Retranslate();
   model_->RetranslateHeaders();
   side_bar_->Retranslate();
   output_panel_->Retranslate();
@@ -245,7 +262,7 @@ void MainWindow::EnterTray() {
       if (reason == QSystemTrayIcon::DoubleClick) LeaveTray();
     });
   }
-  tray_icon_->setToolTip(ProgramTitle() + QStringLiteral(" - ") + function_tabs_->tabText(0));
+  tray_icon_->setToolTip(ProgramTitle() + QStringLiteral(" - ") + function_tabs_->tabText(function_tabs_->currentIndex()));
   tray_icon_->show();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   hide();

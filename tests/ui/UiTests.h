@@ -62,6 +62,22 @@ class PanelsTest : public QObject {
   void countdownRunsOutAsOk();
 };
 
+// The CD ripper: a disc image through CDDB, renaming, rip, pause, resume and
+// stop; the drive poll; the server list and the CD pages; the function switch.
+class RipPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void imageRipWithCddbNamesPauseResumeAndStop();
+  void lookupCancelLeavesTheDiscUnnamed();
+  void pollingFollowsTheImageComingAndGoing();
+  void serverListAndCddbPageWriteTheirSettings();
+  void functionSwitchIsRememberedAndTranslated();
+  void keyboardReachesEveryControl();
+ private:
+  QTemporaryDir work_;
+};
+
 }  // namespace tonecast::ui::testing
 
 namespace tonecast::ui::testing {
