@@ -253,6 +253,8 @@ void CDRipDlg::ProfileChosen() {
   for (int row = 0; row < tracks_.RowCount(); ++row) tracks_.SetProfileValues(row, values);
 }
 
+bool CDRipDlg::LookupRunning() const { return lookup_ != nullptr && !lookup_->done; }
+
 int CDRipDlg::SelectedDrive() const { return loader_.View().selected_drive; }
 
 bool CDRipDlg::LoadDrive(int index) {
@@ -395,26 +397,33 @@ bool CDRipDlg::LookUpDisc() {
   const cdaudio::LineEnds line_ends = CacheLineEnds();
   CddbLookupDlg dialog(this);
   QPointer<CDRipDlg> panel(this);
+  lookup_cancelled_ = false;
   lookup_ = dialog.Start(
       [this, settings, line_ends](cdaudio::LookupReport& report) {
         return cdaudio::LookUpLoadedDisc(loader_, settings, CoreTexts(), prompt_, report, false, line_ends);
       },
       [panel](bool) {
-        if (panel) panel->ShowDiscView(true);
+        if (!panel) return;
+        if (panel->lookup_cancelled_) panel->ClearDiscNames();
+        panel->ShowDiscView(true);
       });
   UpdateControls();
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  if (!accepted) {
-    // Cancel leaves the disc without names, whatever the look-up still brings.
-    std::shared_ptr<LookupRun> run = lookup_;
-    WaitServingEvents(run);
-    cdaudio::DiscInfo names = loader_.View().names;
-    names.SetNames("", "", "", "");
-    loader_.SetNames(names);
-  }
   names_edited_ = false;
+  if (!accepted) {
+    // Cancel leaves the disc without names, whatever the look-up still brings when
+    // it ends; the panel does not wait for it.
+    lookup_cancelled_ = true;
+    ClearDiscNames();
+  }
   ShowDiscView(true);
   return accepted && lookup_->succeeded;
+}
+
+void CDRipDlg::ClearDiscNames() {
+  cdaudio::DiscInfo names = loader_.View().names;
+  names.SetNames("", "", "", "");
+  loader_.SetNames(names);
 }
 
 void CDRipDlg::RunBatchQuery() {

@@ -65,6 +65,8 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   bool LookUpDisc();
   bool RipActive() const { return session_ != nullptr && session_->IsActive(); }
   bool RipPaused() const { return session_ != nullptr && session_->IsPaused(); }
+  // True while a CDDB look-up started by the panel has not ended.
+  bool LookupRunning() const;
   // Waits (serving the GUI) until the rip has ended.
   bool WaitForRipEnd(int timeout_ms);
   void Retranslate();
@@ -107,6 +109,7 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   void JoinPollWorker();
   void ShowDiscView(bool force);
   void NamesEditedByUser();
+  void ClearDiscNames();
   void StartRip(cdaudio::RipMode mode);
   void PauseRip();
   void StopRip();
@@ -136,6 +139,7 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   std::atomic<bool> poll_running_{false};
   std::unique_ptr<cdaudio::MediaChangeWatcher> watcher_;
   std::shared_ptr<LookupRun> lookup_;
+  bool lookup_cancelled_ = false;
 
   // The listener outlives the session that reports to it.
   std::unique_ptr<QueuedRipListener> listener_;

@@ -218,6 +218,7 @@ void RipPanelTest::lookupCancelLeavesTheDiscUnnamed() {
     return ServerReply{ServerReply::Kind::kSilent, "", 0};
   });
   Store().WriteString("remotecddb", "127.0.0.1 & " + std::to_string(server.port()));
+  Store().WriteInt("timeout", 1);
   auto profiles = LoadedProfiles();
   ScriptedPrompt prompt;
   CDRipDlg panel(*profiles, prompt, RipOptions());
@@ -231,12 +232,15 @@ void RipPanelTest::lookupCancelLeavesTheDiscUnnamed() {
     QTest::keyClick(modal, Qt::Key_Escape);
     return true;
   });
-  QElapsedTimer clock;
-  clock.start();
   QVERIFY(!panel.LookUpDisc());
   QCOMPARE(prompt.questions.size(), 1);
+  QVERIFY(panel.LookupRunning());  // the panel did not wait for the silent server
+  QCOMPARE(panel.ArtistBox()->text(), QString());
+  // The failed look-up ends later; its "unknown" names are not taken.
+  QTRY_VERIFY_WITH_TIMEOUT(!panel.LookupRunning(), 10000);
   QCOMPARE(panel.ArtistBox()->text(), QString());
   QCOMPARE(panel.AlbumBox()->text(), QString());
+  Store().WriteInt("timeout", 20);
 }
 
 void RipPanelTest::pollingFollowsTheImageComingAndGoing() {
