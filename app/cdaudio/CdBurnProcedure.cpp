@@ -546,7 +546,11 @@ void CdBurnProcedure::RemoveTemporaryFiles() {
 void CdBurnProcedure::StopNow() {
   stop_requested_ = true;
   if (CdTrackEncoder* encoder = encoder_.load()) encoder->Stop();
-  if (burning_.load()) stopped_during_burn_ = true;
+  if (burning_.load()) {
+    stopped_during_burn_ = true;
+    // A WRITE waiting out "long write in progress" would hold the stop up for a minute.
+    choices_.recorder->CancelWrite();
+  }
 }
 
 bool CdBurnProcedure::AskAndStop() {

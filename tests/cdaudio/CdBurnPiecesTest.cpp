@@ -1,0 +1,142 @@
+// The creator's pieces that decide before anything is burned: the disc check
+// against every kind of medium, the space a compilation takes, the progress shares
+// and the converter command line of the temporary encode.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/cdaudio/BurnProgress.h"
+#include "app/cdaudio/CdTrackEncoder.h"
+#include "app/cdaudio/DiscCheck.h"
+#include "burnkit/BurnResult.h"
+#include "burnkit/CdRecorder.h"
+#include "burnkit/ImageRecorder.h"
+#include "tests/config/MemoryProfile.h"
+
+namespace {
+
+using namespace tonecast;
+using namespace tonecast::cdaudio;
+using tonecast::testing::MemoryProfile;
+using tonecast::testing::Param;
+
+// The image recorder of `spec`, alone in the scan.
+burnkit::ICdRecorder* OpenImageRecorder(const std::string& spec) {
+  burnkit::SetSystemDriveScan(0);
+  burnkit::RemoveImageRecorders();
+  if (burnkit::AddImageRecorder(spec.c_str(), nullptr, 0) != burnkit::S_OK) return nullptr;
+  burnkit::RecorderArray_t recorders{};
+  if (burnkit::RetryRecorder(&recorders) < 0 || recorders.count != 1) return nullptr;
+  return recorders.recorders[0];
+}
+
+TEST(DiscCheck, EachMediumGivesItsResult) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "disccheck-XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data());
+  // A disc with one short audio track, for the media that are loaded with content.
+  std::ofstream(folder + "/used.cue") << "FILE \"used.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  std::ofstream(folder + "/used.bin") << std::string(2352 * 300, '\0');
+  struct Case {
+    std::string options;
+    int32_t sectors_needed;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"cdr80", 1000, kDiscUsable},
+      {"cdr74", 340000, kDiscNoSpace},  // 74 minutes: about 333,000 sectors
+      {"none", 1000, kDiscMissing},
+      {"cdrw", 1000, kDiscUsable},
+      {"cdr80&load", 1000, kDiscNotWritable},
+      {"cdrw&load", 1000, kDiscRewritableNotEmpty},
+      {"cdrom", 1000, kDiscReadOnly},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.options.find("load") != std::string::npos || c.options == "cdrom" ? "used" : "d";
+    burnkit::ICdRecorder* recorder = OpenImageRecorder("image:" + folder + "/" + name + ".cue?" + c.options);
+    ASSERT_NE(recorder, nullptr) << c.options;
+    EXPECT_EQ(CheckDiscForBurn(recorder, c.sectors_needed), c.expected) << c.options;
+    recorder->Release();
+  }
+  EXPECT_EQ(CheckDiscForBurn(nullptr, 0), kDiscCheckFailed);
+  burnkit::RemoveImageRecorders();
+  std::filesystem::remove_all(folder);
+}
+
+TEST(DiscCheck, ReasonAndProfileTexts) {
+  EXPECT_EQ(WaitingReasonTextId(kDiscNoSpace), 30537u);
+  EXPECT_EQ(WaitingReasonTextId(kDiscNotWritable), WaitingReasonTextId(kDiscReadOnly));
+  EXPECT_EQ(WaitingReasonTextId(-5), 30538u);  // anything else: the check failed
+  EXPECT_EQ(DiscProfileTextId(19), DiscProfileTextId(20));
+  EXPECT_EQ(DiscProfileTextId(0x12), 30547u);  // DVD-RAM: unsupported
+}
+
+TEST(CompilationSpace, PregapsCountAsTheSessionDriverLaysThemOut) {
+  // Twenty tracks with 2-second gaps take 19 × 150 sectors beyond their files.
+  const std::vector<int32_t> twenty(20, 1000);
+  EXPECT_EQ(AudioSessionSectors(twenty, 2), 20000 + 2850);
+  EXPECT_EQ(AudioSessionSectors(twenty, 0), 20000);
+  EXPECT_EQ(AudioSessionSectors({500}, 2), 500);         // no gap before the first track
+  EXPECT_EQ(AudioSessionSectors({500, 0, 500}, 2), 0);   // a track of nothing makes no session
+  EXPECT_EQ(SectorsNeededOnDisc(22850), 23850);
+}
+
+TEST(BurnProgress, SharesAndStepsFollowTheCopies) {
+  struct Case {
+    int copies;
+    double encoding;
+    double per_copy;
+  };
+  for (const Case& c : std::vector<Case>{{0, 60, 40}, {1, 60, 40}, {2, 30, 35}, {3, 30, 70.0 / 3}, {4, 15, 21.25}}) {
+    const ProgressShares shares = SharesForCopies(c.copies);
+    EXPECT_DOUBLE_EQ(shares.encoding, c.encoding) << c.copies;
+    EXPECT_DOUBLE_EQ(shares.per_copy, c.per_copy) << c.copies;
+  }
+  BurnProgress progress(2);
+  progress.EncodingDone(50, 100);
+  EXPECT_EQ(progress.Percent(), 15);
+  progress.EncodingDone(500, 100);  // capped at the total
+  EXPECT_EQ(progress.Percent(), 30);
+  // The second copy of 2,200 sectors: from 65, 0.35 per 22 sectors written.
+  progress.CopyStarts(1, 2200);
+  EXPECT_EQ(progress.Percent(), 65);
+  for (int i = 0; i < 3; ++i) progress.SectorsWritten(22);
+  progress.SectorsWritten(0);  // a flush moves nothing
+  EXPECT_EQ(progress.Percent(), 66);
+  for (int i = 0; i < 200; ++i) progress.SectorsWritten(22);
+  EXPECT_EQ(progress.Percent(), 100);
+}
+
+TEST(TemporaryEncode, CommandLineForcesCdAudioAfterTheProfile) {
+  conversion::Job job;
+  job.source_path = "/music/-odd \"name\".mp3";
+  job.volume = 100;
+  job.profile = std::make_unique<MemoryProfile>(
+      std::vector<config::ProfileParameter>{Param("ar", "", "22050"), Param("ac", "", "1")}, "mp3", "mp3");
+  const conversion::CommandLine line =
+      BuildCdTrackCommandLine(job, "/tmp/burn-x/01.wav", "/opt/tonecast/xcoder");
+  const std::vector<std::string>& args = line.arguments;
+  ASSERT_GE(args.size(), 6u);
+  EXPECT_EQ(args.back(), "/tmp/burn-x/01.wav");
+  // The file name stays one argument, whatever it holds.
+  EXPECT_NE(std::find(args.begin(), args.end(), "/music/-odd \"name\".mp3"), args.end());
+  // The forced format comes after the profile's values, so it wins.
+  const auto last = [&](const std::string& option) {
+    const auto found = std::find(args.rbegin(), args.rend(), option);
+    return found == args.rend() || found == args.rbegin() ? std::string() : *(found - 1);
+  };
+  EXPECT_EQ(last("-ar"), "44100");
+  EXPECT_EQ(last("-ac"), "2");
+  EXPECT_EQ(last("-acodec"), "pcm_s16le");
+  EXPECT_EQ(last("-vol"), "512");
+  EXPECT_EQ(last("-f"), "wav");  // the profile's format is another
+  EXPECT_EQ(*(args.end() - 2), "-vn");
+  EXPECT_EQ(TemporaryTrackPath("/t", 0), std::filesystem::path("/t/01.wav"));
+  EXPECT_EQ(TemporaryTrackPath("/t", 98), std::filesystem::path("/t/99.wav"));
+}
+
+}  // namespace
