@@ -392,4 +392,12 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
   return true;
 }
 
+void VirtualDisc::RemoveImage(const std::string& cuePath) {
+  // A blank disc has no image: what a burn saved goes, so that loading the path
+  // again does not bring the erased tracks back.
+  std::remove(cuePath.c_str());
+  std::remove((BinPathFor(cuePath) + ".bin").c_str());
+  std::remove((BinPathFor(cuePath) + ".cdt").c_str());
+}
+
 }  // namespace tonecast::burnkit::detail

@@ -389,6 +389,7 @@ ScsiReply VirtualRecorder::Blank(const SCSICMD& command) {
   if (type != 0 && type != 1) return InvalidCdbField();
   ResetWriting();
   disc_.Blank();
+  if (!options_.cuePath.empty()) VirtualDisc::RemoveImage(options_.cuePath);
   return Good();
 }
 

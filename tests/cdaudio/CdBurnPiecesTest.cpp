@@ -1,10 +1,12 @@
 // The creator's pieces that decide before anything is burned: the disc check
 // against every kind of medium, the space a compilation takes, the progress shares
-// and the converter command line of the temporary encode.
+// and the converter command line of the temporary encode; and the eraser.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "app/cdaudio/BurnProgress.h"
 #include "app/cdaudio/CdTrackEncoder.h"
+#include "app/cdaudio/DiscEraser.h"
 #include "app/cdaudio/DiscCheck.h"
 #include "burnkit/BurnResult.h"
 #include "burnkit/CdRecorder.h"
@@ -137,6 +140,52 @@ TEST(TemporaryEncode, CommandLineForcesCdAudioAfterTheProfile) {
   EXPECT_EQ(*(args.end() - 2), "-vn");
   EXPECT_EQ(TemporaryTrackPath("/t", 0), std::filesystem::path("/t/01.wav"));
   EXPECT_EQ(TemporaryTrackPath("/t", 98), std::filesystem::path("/t/99.wav"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiscEraser, BlanksRewritableDiscsOnlyAndSaysWhenItFailed) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "eraser-XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data());
+  struct Case {
+    std::string options;
+    cdaudio::EraseKind kind;
+    bool erased;
+  };
+  const std::vector<Case> cases = {{"cdrw&load", cdaudio::EraseKind::kQuick, true},
+                                   {"cdrw&load", cdaudio::EraseKind::kFull, true},
+                                   {"cdr80&load", cdaudio::EraseKind::kQuick, false}};
+  for (const Case& c : cases) {
+    std::ofstream(folder + "/used.cue") << "FILE \"used.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    std::ofstream(folder + "/used.bin") << std::string(2352 * 300, '\0');
+    burnkit::ICdRecorder* recorder = OpenImageRecorder("image:" + folder + "/used.cue?" + c.options);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(cdaudio::EraseEnabled(recorder), c.erased) << c.options;
+    cdaudio::DiscEraser eraser;
+    std::atomic<int> told{-1};
+    ASSERT_TRUE(eraser.Start(recorder, c.kind, [&told](bool erased) { told = erased ? 1 : 0; }));
+    eraser.Wait();
+    EXPECT_EQ(eraser.Erased(), c.erased) << c.options;
+    EXPECT_EQ(told.load(), c.erased ? 1 : 0);
+    int32_t status = -1;
+    int32_t capacity = 0;
+    ASSERT_EQ(recorder->GetDiscState(&status, &capacity), burnkit::S_OK);
+    EXPECT_EQ(status == 0, c.erased) << c.options;
+    // The image of an erased disc is gone; a disc that could not be erased keeps it.
+    EXPECT_EQ(std::filesystem::exists(folder + "/used.bin"), !c.erased) << c.options;
+    // A removal disables Erase, an unrelated change leaves it, an arrival asks the disc.
+    EXPECT_FALSE(cdaudio::EraseEnabledAfterDeviceChange(recorder, 2, true));
+    EXPECT_TRUE(cdaudio::EraseEnabledAfterDeviceChange(recorder, 0, true));
+    EXPECT_EQ(cdaudio::EraseEnabledAfterDeviceChange(recorder, 1, false), c.options.rfind("cdrw", 0) == 0);
+    recorder->Release();
+  }
+  EXPECT_FALSE(cdaudio::EraseEnabled(nullptr));
+  EXPECT_EQ(cdaudio::EraseProgressStep(cdaudio::EraseKind::kQuick), std::chrono::milliseconds(300));
+  EXPECT_EQ(cdaudio::EraseProgressStep(cdaudio::EraseKind::kFull), std::chrono::milliseconds(6000));
+  burnkit::RemoveImageRecorders();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
