@@ -83,5 +83,6 @@ inline constexpr uint32_t kFreeSpaceLabel = 30574;
 inline constexpr uint32_t kDataSizeLabel = 30575;
 inline constexpr uint32_t kDiscTypeLabel = 30576;
 inline constexpr uint32_t kEncodingCompilation = 30577;
+inline constexpr uint32_t kTrackFileChangedSize = 30578;  // %s: the path
 
 }  // namespace tonecast::cdaudio::burn_text

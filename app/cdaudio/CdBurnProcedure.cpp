@@ -125,9 +125,19 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
         Failure(burn_text::kWriteCommandFailed);
         break;
       case kNotifyTrackFileUnopenable:
-        Failure(FormattedText(owner_.Text(burn_text::kTrackFileUnusable), text != nullptr ? text : ""));
+        Failure(FormattedText(owner_.Text(value == kTrackFileChangedSize ? burn_text::kTrackFileChangedSize
+                                                                         : burn_text::kTrackFileUnusable),
+                              text != nullptr ? text : ""));
         break;
-      case kNotifyUnexpectedFailure: Failure(burn_text::kUnexpectedFailure); break;
+      case kNotifyUnexpectedFailure:
+        if (value == kStopDiscTooSmall) {
+          Failure(burn_text::kDiscTooSmall);
+        } else if (value == kStopTrackUnusable || value == kStopDataTrackUnsupported) {
+          Failure(burn_text::kBurnNotStarted);
+        } else {
+          Failure(burn_text::kUnexpectedFailure);
+        }
+        break;
       case kNotifyDiscStateUnreadable: Failure(burn_text::kDiscStateUnreadable); break;
       case kNotifyWriterTimeout: Failure(burn_text::kWriterTimeout); break;
       case kNotifyWriteParamsRejected: Failure(burn_text::kWriteParamsRejected); break;
