@@ -326,6 +326,7 @@ void CdBurnProcedure::Run() {
       }
       std::vector<int> rows;
       go_on = !stop_requested_ && CollectResults(&tracks, &rows);
+      for (int row = 0; row < list_.Count(); ++row) events_.EntryChanged(row);
       cd_text_ = go_on && choices_.cd_text_for_rows ? choices_.cd_text_for_rows(rows) : nullptr;
     }
   }
@@ -465,11 +466,15 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
     Fail(failure);
     return CopyResult::kFailed;
   }
-  if (choices_.verify && disc_type == burnkit::kDiscAudio) {
+  // The audio of an audio CD or of a CD-Extra's first session is read back; a data
+  // track's image carries the time it was made, so it is not compared.
+  if (choices_.verify && (disc_type == burnkit::kDiscAudio || disc_type == burnkit::kDiscCdExtra)) {
     ShowStatus(Text(burn_text::kVerifying));
     burnkit::VerifyReport report{};
-    burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()),
-                               choices_.gap_seconds, &replies, &report);
+    // A CD-Extra's audio session always has 2-second pregaps.
+    const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
+    burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
+                               &replies, &report);
     switch (report.result) {
       case burnkit::kVerifyEqual: ShowStatus(Text(burn_text::kVerified)); break;
       case burnkit::kVerifyStopped: return CopyResult::kStoppedDuringBurn;

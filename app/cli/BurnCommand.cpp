@@ -183,10 +183,40 @@ bool FillCdText(const BurnOptions& options, const std::vector<int>& rows, CdText
   return true;
 }
 
-// Shows the status texts and the progress of the burn, one line each.
+// Shows the status texts, the entries' encode results and the progress of the
+// burn, one line each.
 class TerminalBurnEvents final : public cdaudio::CdBurnEvents {
  public:
-  explicit TerminalBurnEvents(std::ostream& out) : out_(out) {}
+  TerminalBurnEvents(std::ostream& out, conversion::JobList& list) : out_(out), list_(list) {}
+  void EntryChanged(int row) override {
+    std::string line;
+    {
+      const conversion::JobList::LockedRows rows = list_.LockRows();
+      if (row < 0 || row >= rows.Count()) return;
+      conversion::Job& job = rows.JobAt(row);
+      const conversion::JobStatus status = job.status;
+      std::lock_guard lock(events_lock);
+      if (shown_.size() < static_cast<size_t>(rows.Count())) shown_.resize(static_cast<size_t>(rows.Count()));
+      if (shown_[static_cast<size_t>(row)] == status) return;
+      shown_[static_cast<size_t>(row)] = status;
+      const std::string name = job.source_path.substr(job.source_path.find_last_of('/') + 1);
+      switch (status) {
+        case conversion::JobStatus::kCompleted: line = name + ": encoded"; break;
+        case conversion::JobStatus::kAborted: line = name + ": stopped"; break;
+        case conversion::JobStatus::kFailed: {
+          line = name + ": the conversion failed";
+          // The converter's own last word says why.
+          const std::vector<std::string> errors =
+              job.converter != nullptr ? job.converter->ErrorLines() : std::vector<std::string>{};
+          if (!errors.empty()) line += " (" + errors.back() + ")";
+          break;
+        }
+        default: return;
+      }
+    }
+    std::lock_guard lock(events_lock);
+    out_ << line << "\n" << std::flush;
+  }
   void Status(const std::string& text) override {
     std::lock_guard lock(events_lock);
     if (text.empty() || text == last_status_) return;
@@ -205,9 +235,11 @@ class TerminalBurnEvents final : public cdaudio::CdBurnEvents {
 
  private:
   std::ostream& out_;
-  std::mutex events_lock;  // guards the stream and the two fields
+  conversion::JobList& list_;
+  std::mutex events_lock;  // guards the stream and the fields below
   std::string last_status_;
   int shown_percent_ = 0;
+  std::vector<conversion::JobStatus> shown_;
 };
 
 std::string Text(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
@@ -303,7 +335,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   TerminalPrompt prompt("wavecast burn", out, err, options.yes);
   SetAnswers(options, &prompt);
   TerminalWaitingView waiting(out, err, prompt.Interactive());
-  TerminalBurnEvents events(out);
+  TerminalBurnEvents events(out, list.Jobs());
   CdTextEncoder cdText;
   const bool withCdText =
       !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
