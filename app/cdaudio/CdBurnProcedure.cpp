@@ -406,37 +406,36 @@ bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vec
 }
 
 bool CdBurnProcedure::ObtainDiscForCopy(int sectors_needed) {
-  for (;;) {
-    if (stop_requested_) return false;
-    ShowStatus(Text(burn_text::kCheckingDiscStatus));
-    // The disc of the last copy went out; the next one comes in with the tray.
-    choices_.recorder->LoadTray();
-    choices_.recorder->WaitReady(kLoadWaitMs);
-    const int32_t checked = CheckDiscForBurn(choices_.recorder, sectors_needed);
-    if (checked == kDiscUsable) return true;
-    if (skip_disc_check_ && checked != kDiscRewritableNotEmpty) return true;
-    if (checked == kDiscRewritableNotEmpty) {
-      if (erase_agreed_.load()) return true;
-      if (prompt_.AskYesNo(Text(burn_text::kAskEraseDisc), MessageKind::kWarning)) {
-        erase_agreed_ = true;
-        return true;
-      }
+  if (stop_requested_) return false;
+  ShowStatus(Text(burn_text::kCheckingDiscStatus));
+  // The disc of the last copy went out; the next one comes in with the tray.
+  choices_.recorder->LoadTray();
+  choices_.recorder->WaitReady(kLoadWaitMs);
+  const int32_t checked = CheckDiscForBurn(choices_.recorder, sectors_needed);
+  if (checked == kDiscUsable) return true;
+  if (skip_disc_check_ && checked != kDiscRewritableNotEmpty) return true;
+  // A rewritable disc that holds data is asked about as at the start, once.
+  if (checked == kDiscRewritableNotEmpty) {
+    if (erase_agreed_.load()) return true;
+    if (prompt_.AskYesNo(Text(burn_text::kAskEraseDisc), MessageKind::kWarning)) {
+      erase_agreed_ = true;
+      return true;
     }
-    if (drive_locked_.exchange(false)) choices_.recorder->Unlock();
-    Eject();
-    ShowStatus(Text(burn_text::kWaitingDisc));
-    DiscWaitRequest request{choices_.recorder, checked, sectors_needed, false, choices_.device_name};
-    bool agreed = false;
-    if (WaitForUsableDisc(request, waiting_, prompt_, texts_, &agreed) == WaitOutcome::kCancelled) {
-      std::lock_guard lock(message_lock);
-      outcome_.stopped = true;
-      outcome_.failures.push_back(Text(WaitingReasonTextId(checked)));
-      return false;
-    }
-    erase_agreed_ = agreed;
-    if (!agreed) return true;
-    return true;
   }
+  if (drive_locked_.exchange(false)) choices_.recorder->Unlock();
+  Eject();
+  ShowStatus(Text(burn_text::kWaitingDisc));
+  DiscWaitRequest request{choices_.recorder, checked, sectors_needed, false, choices_.device_name};
+  bool agreed = false;
+  if (WaitForUsableDisc(request, waiting_, prompt_, texts_, &agreed) == WaitOutcome::kCancelled) {
+    std::lock_guard lock(message_lock);
+    outcome_.stopped = true;
+    outcome_.failures.push_back(Text(WaitingReasonTextId(checked)));
+    return false;
+  }
+  // The wait ends on a usable disc, or on one the user agreed to erase.
+  erase_agreed_ = agreed;
+  return true;
 }
 
 CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track_file_t>& tracks,

@@ -343,6 +343,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
   cdaudio::CdBurnChoices choices;
   choices.recorder = recorder;
+  choices.device_name = options.recorder;
   choices.kind = options.tracks.empty() ? cdaudio::CompilationKind::kDataDisc : cdaudio::CompilationKind::kAudioCd;
   choices.copies = options.copies;
   choices.speed = options.speed;
