@@ -44,6 +44,9 @@ TEST(DiscCheck, EachMediumGivesItsResult) {
   // A disc with one short audio track, for the media that are loaded with content.
   std::ofstream(folder + "/used.cue") << "FILE \"used.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
   std::ofstream(folder + "/used.bin") << std::string(2352 * 300, '\0');
+  // The same disc left open for another session.
+  std::ofstream(folder + "/open.cue")
+      << "REM DISC APPENDABLE\nFILE \"used.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
   struct Case {
     std::string options;
     int32_t sectors_needed;
@@ -56,11 +59,18 @@ TEST(DiscCheck, EachMediumGivesItsResult) {
       {"cdrw", 1000, kDiscUsable},
       {"cdr80&load", 1000, kDiscNotWritable},
       {"cdrw&load", 1000, kDiscRewritableNotEmpty},
+      // Appendable: still asked about, or the session driver would erase it unasked.
+      {"cdrw&load&open", 1000, kDiscRewritableNotEmpty},
       {"cdrom", 1000, kDiscReadOnly},
   };
   for (const Case& c : cases) {
-    const std::string name = c.options.find("load") != std::string::npos || c.options == "cdrom" ? "used" : "d";
-    burnkit::ICdRecorder* recorder = OpenImageRecorder("image:" + folder + "/" + name + ".cue?" + c.options);
+    std::string options = c.options;
+    std::string name = options.find("load") != std::string::npos || options == "cdrom" ? "used" : "d";
+    if (const size_t open = options.find("&open"); open != std::string::npos) {
+      options.erase(open);
+      name = "open";
+    }
+    burnkit::ICdRecorder* recorder = OpenImageRecorder("image:" + folder + "/" + name + ".cue?" + options);
     ASSERT_NE(recorder, nullptr) << c.options;
     EXPECT_EQ(CheckDiscForBurn(recorder, c.sectors_needed), c.expected) << c.options;
     recorder->Release();
