@@ -10,6 +10,7 @@
 
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/CdTrackEncoder.h"
+#include "app/cdaudio/DataDiscTree.h"
 #include "app/cdaudio/DiscCheck.h"
 #include "app/conversion/ConversionCommand.h"
 #include "app/conversion/EncodingThread.h"
@@ -234,13 +235,16 @@ bool CdBurnProcedure::CheckAtStart() {
     return false;
   }
   const int count = list_.Count();
-  if (choices_.kind == CompilationKind::kAudioCd && (count < 1 || count > kMaxAudioTracks) &&
-      !(count == 0 && choices_.data_tree != nullptr)) {
+  const bool nothing = count == 0 && choices_.data_tree == nullptr;
+  if (nothing || (choices_.kind == CompilationKind::kAudioCd && count > kMaxAudioTracks)) {
     prompt_.ShowMessage(Text(burn_text::kTrackCountOutOfRange), MessageKind::kError);
     return false;
   }
   int32_t sectors = 0;
-  if (count > 0) sectors = burnkit::CountAudioSector(static_cast<int32_t>(list_.TotalSeconds()));
+  // A data disc compilation's size is known only once its entries are encoded.
+  if (count > 0 && choices_.kind == CompilationKind::kAudioCd) {
+    sectors = burnkit::CountAudioSector(static_cast<int32_t>(list_.TotalSeconds()));
+  }
   if (choices_.data_tree != nullptr) {
     const uint32_t bytes = burnkit::CountISOLength(choices_.data_tree);
     if (bytes != 0 && bytes != 0xFFFFFFFFu) sectors += static_cast<int32_t>(bytes / burnkit::kIsoSectorBytes);
@@ -292,10 +296,12 @@ bool CdBurnProcedure::PrepareTemporaryFolder() {
 
 void CdBurnProcedure::Run() {
   busy_ = true;
-  const bool audio = list_.Count() > 0;
+  const bool encode = list_.Count() > 0;
+  const bool data_compilation = encode && choices_.kind == CompilationKind::kDataDisc;
+  data_tree_ = choices_.data_tree;
   std::vector<track_file_t> tracks;
   bool go_on = true;
-  if (audio) {
+  if (encode) {
     if (!PrepareTemporaryFolder()) {
       const conversion::JobList::LockedRows rows = list_.Jobs().LockRows();
       for (int row = 0; row < rows.Count(); ++row) {
@@ -306,7 +312,8 @@ void CdBurnProcedure::Run() {
     }
     if (go_on) {
       ShowStatus(Text(burn_text::kEncodingCompilation));
-      EncodeOptions options{temp_folder_, choices_.converter, choices_.working_directory, choices_.encoder_threads};
+      EncodeOptions options{temp_folder_, choices_.converter, choices_.working_directory, choices_.encoder_threads,
+                            !data_compilation};
       CdTrackEncoder encoder(list_.Jobs(), options);
       encoder_ = &encoder;
       encoding_ = true;
@@ -325,9 +332,11 @@ void CdBurnProcedure::Run() {
         }
       }
       std::vector<int> rows;
-      go_on = !stop_requested_ && CollectResults(&tracks, &rows);
+      go_on = !stop_requested_ && CollectResults(&tracks, &rows, data_compilation);
       for (int row = 0; row < list_.Count(); ++row) events_.EntryChanged(row);
-      cd_text_ = go_on && choices_.cd_text_for_rows ? choices_.cd_text_for_rows(rows) : nullptr;
+      if (go_on && data_compilation) go_on = BuildEncodedTree(tracks);
+      if (data_compilation) tracks.clear();  // their files are the data disc's, not tracks
+      cd_text_ = go_on && !data_compilation && choices_.cd_text_for_rows ? choices_.cd_text_for_rows(rows) : nullptr;
     }
   }
   if (go_on && !stop_requested_) {
@@ -338,8 +347,8 @@ void CdBurnProcedure::Run() {
     std::vector<int32_t> sectors;
     for (const track_file_t& track : tracks) sectors.push_back(burnkit::CheckFileSectors(track.path));
     int32_t session = tracks.empty() ? 0 : AudioSessionSectors(sectors, choices_.gap_seconds);
-    if (choices_.data_tree != nullptr) {
-      const uint32_t bytes = burnkit::CountISOLength(choices_.data_tree);
+    if (data_tree_ != nullptr) {
+      const uint32_t bytes = burnkit::CountISOLength(data_tree_);
       if (bytes != 0 && bytes != 0xFFFFFFFFu) session += static_cast<int32_t>(bytes / burnkit::kIsoSectorBytes) + 1;
     }
     const int copies = std::max(choices_.copies, 1);
@@ -355,6 +364,9 @@ void CdBurnProcedure::Run() {
     std::lock_guard lock(message_lock);
     outcome_.stopped = true;
   }
+  // The item tree goes before the files it names.
+  data_tree_ = nullptr;
+  encoded_tree_.reset();
   RemoveTemporaryFiles();
   if (drive_locked_.exchange(false)) choices_.recorder->Unlock();
   skip_disc_check_ = false;
@@ -364,7 +376,8 @@ void CdBurnProcedure::Run() {
   events_.Ended();
 }
 
-bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vector<int>* track_rows) {
+bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vector<int>* track_rows,
+                                     bool data_files) {
   int failed = 0;
   int encoded = 0;
   {
@@ -376,7 +389,7 @@ bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vec
         continue;
       }
       const std::string& path = job.output_path;
-      if (burnkit::CheckFileSectors(path.c_str()) <= 0) {
+      if (!data_files && burnkit::CheckFileSectors(path.c_str()) <= 0) {
         // A converter that wrote a header and no audio: refused here, clearly.
         job.status = JobStatus::kFailed;
         ++failed;
@@ -402,6 +415,22 @@ bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vec
     outcome_.stopped = true;
     return false;
   }
+  return true;
+}
+
+bool CdBurnProcedure::BuildEncodedTree(const std::vector<track_file_t>& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const track_file_t& file : files) paths.emplace_back(file.path);
+  std::string error;
+  std::vector<std::string> notes;
+  encoded_tree_ = DataDiscTree::Build(paths, choices_.data_label, &error, &notes);
+  const uint32_t bytes = encoded_tree_ != nullptr ? burnkit::CountISOLength(encoded_tree_.get()) : 0;
+  if (encoded_tree_ == nullptr || bytes == 0 || bytes == 0xFFFFFFFFu) {
+    Fail(Text(burn_text::kBurnNotStarted) + (error.empty() ? "" : " (" + error + ")"));
+    encoded_tree_.reset();
+    return false;
+  }
+  data_tree_ = encoded_tree_.get();
   return true;
 }
 
@@ -447,10 +476,11 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
   burnkit::CBurnHelper helper;
   helper.SetCdText(cd_text_);
   int32_t disc_type = burnkit::kDiscAudio;
-  if (choices_.data_tree != nullptr) disc_type = tracks.empty() ? burnkit::kDiscData : burnkit::kDiscCdExtra;
+  if (data_tree_ != nullptr) disc_type = tracks.empty() ? burnkit::kDiscData : burnkit::kDiscCdExtra;
   stopped_during_burn_ = false;
+  burning_data_ = tracks.empty();
   burning_ = true;
-  const int32_t burned = helper.Burn(&replies, choices_.recorder, choices_.data_tree, choices_.speed, disc_type,
+  const int32_t burned = helper.Burn(&replies, choices_.recorder, data_tree_, choices_.speed, disc_type,
                                      temp_folder_.empty() ? nullptr : temp_folder_.c_str(), tracks.data(),
                                      static_cast<int32_t>(tracks.size()), choices_.gap_seconds);
   burning_ = false;
@@ -575,7 +605,7 @@ bool CdBurnProcedure::AskAndStop() {
     return true;
   }
   if (burning_.load()) {
-    if (list_.Count() == 0) {
+    if (burning_data_.load()) {
       prompt_.ShowMessage(Text(burn_text::kCannotStopDataBurn), MessageKind::kWarning);
       return false;
     }

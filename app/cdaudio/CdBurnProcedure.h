@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,8 +48,10 @@ struct CdBurnChoices {
   int gap_seconds = 2;
   bool verify = false;
   // A data disc's item tree; with an audio compilation as well it makes a
-  // CD-Extra. Must outlive the burn.
+  // CD-Extra. Must outlive the burn. For a data disc compilation (kDataDisc with
+  // entries) the tree is made from the encoded entries instead, with this label.
   burnkit::ITree* data_tree = nullptr;
+  std::string data_label = "CDROM";
   // The CD-TEXT of an audio CD, asked for once the tracks are known: `rows` are
   // the entries (0-based) that became tracks 1, 2, ... The encoder must outlive the
   // burn; null: none.
@@ -113,7 +116,10 @@ class CdBurnProcedure {
 
   bool CheckAtStart();
   bool PrepareTemporaryFolder();
-  bool CollectResults(std::vector<burnkit::track_file_t>* tracks, std::vector<int>* rows);
+  // The encoded entries' files (as track records), in row order; data_files: they
+  // are a data disc's files, not audio tracks.
+  bool CollectResults(std::vector<burnkit::track_file_t>* tracks, std::vector<int>* rows, bool data_files);
+  bool BuildEncodedTree(const std::vector<burnkit::track_file_t>& files);
   CopyResult BurnOneCopy(const std::vector<burnkit::track_file_t>& tracks, int session_sectors);
   bool ObtainDiscForCopy(int sectors_needed);
   void AfterCopy(CopyResult result, bool last_copy, bool* end_copies);
@@ -135,6 +141,7 @@ class CdBurnProcedure {
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> encoding_{false};
   std::atomic<bool> burning_{false};
+  std::atomic<bool> burning_data_{false};  // the copy being burned is a data disc
   std::atomic<bool> stopped_during_burn_{false};
   std::atomic<bool> skip_disc_check_{false};
   std::atomic<bool> erase_agreed_{false};  // the disc in the drive may be erased
@@ -145,6 +152,8 @@ class CdBurnProcedure {
   std::filesystem::path temp_folder_;  // the burn's own folder (procedure thread only)
   std::vector<std::filesystem::path> temporary_files_;  // procedure thread only
   burnkit::CdTextEncoder* cd_text_ = nullptr;           // procedure thread only
+  burnkit::ITree* data_tree_ = nullptr;                  // procedure thread only
+  std::unique_ptr<burnkit::ITree> encoded_tree_;         // procedure thread only
 
   mutable std::mutex message_lock;
   CdBurnOutcome outcome_;  // guarded by message_lock

@@ -40,10 +40,11 @@ conversion::CommandLine BuildCdTrackCommandLine(Job& job, const std::string& out
   return line.Build();
 }
 
-std::filesystem::path TemporaryTrackPath(const std::filesystem::path& folder, int row) {
+std::filesystem::path TemporaryTrackPath(const std::filesystem::path& folder, int row,
+                                         const std::string& extension) {
   char name[32];
-  std::snprintf(name, sizeof name, "%02d.wav", row + 1);
-  return folder / name;
+  std::snprintf(name, sizeof name, "%02d.", row + 1);
+  return folder / (name + extension);
 }
 
 CdTrackEncoder::CdTrackEncoder(conversion::JobList& list, EncodeOptions options)
@@ -99,14 +100,21 @@ void CdTrackEncoder::Encode(Job& job, int row) {
     return;
   }
   if (job.converter == nullptr) job.converter = std::make_unique<conversion::ConverterProcess>();
-  const std::string output = TemporaryTrackPath(options_.folder, row).string();
+  std::string extension = "wav";
+  if (!options_.cd_audio && job.profile != nullptr && !job.profile->GetExtName().empty()) {
+    extension = job.profile->GetExtName();
+  }
+  const std::string output = TemporaryTrackPath(options_.folder, row, extension).string();
   job.output_path = output;
   std::filesystem::remove(output, error);
   const std::filesystem::path program =
       options_.converter.empty() ? conversion::ConverterProgramPath() : options_.converter;
   const std::filesystem::path directory =
       options_.working_directory.empty() ? platform::ProgramFolder() : options_.working_directory;
-  if (stop_ || job.converter->Run(BuildCdTrackCommandLine(job, output, program), directory) == 0) {
+  const conversion::CommandLine command = options_.cd_audio
+                                               ? BuildCdTrackCommandLine(job, output, program)
+                                               : conversion::BuildConversionCommandLine(job, output, program);
+  if (stop_ || job.converter->Run(command, directory) == 0) {
     job.status = stop_ ? JobStatus::kAborted : JobStatus::kFailed;
     return;
   }

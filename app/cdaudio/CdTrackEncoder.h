@@ -28,14 +28,19 @@ inline constexpr int kMaxEncoderThreads = 10;
 conversion::CommandLine BuildCdTrackCommandLine(conversion::Job& job, const std::string& output_path,
                                                 const std::filesystem::path& program);
 
-// The temporary file of the entry in row `row` (0-based): "%02d.wav" of row + 1.
-std::filesystem::path TemporaryTrackPath(const std::filesystem::path& folder, int row);
+// The temporary file of the entry in row `row` (0-based): "%02d." of row + 1 and
+// the extension.
+std::filesystem::path TemporaryTrackPath(const std::filesystem::path& folder, int row,
+                                         const std::string& extension = "wav");
 
 struct EncodeOptions {
   std::filesystem::path folder;             // the burn's private temporary folder
   std::filesystem::path converter;          // empty: xcoder beside the program
   std::filesystem::path working_directory;  // empty: the program folder
   int threads = 1;                          // clamped to 1..kMaxEncoderThreads
+  // A data disc keeps each entry in its profile's own format (the conversion's
+  // command line); an audio CD takes the forced CD format.
+  bool cd_audio = true;
 };
 
 class CdTrackEncoder {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,6 +178,38 @@ TEST_F(CdBurnProcedureTest, ATemporaryFileWithoutAudioIsRefusedClearly) {
   EXPECT_FALSE(TemporaryFolderLeft());
   EXPECT_FALSE(std::filesystem::exists(File("disc.cue")));
   EXPECT_EQ(recorder_->Eject(), burnkit::S_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CdBurnProcedureTest, ADataDiscCompilationBurnsTheEncodedFilesUnderItsLabel) {
+  // Each entry is converted in its profile's own format and becomes a file of the
+  // disc; the stand-in converter writes its arguments, which is all a file needs.
+  WriteWav(File("a.wav"));
+  WriteWav(File("b.wav"));
+  tonecast::testing::MemoryProfile mp3({}, "mp3", "mp3", "MP3");
+  CdCreatorList list(mp3, [](uint32_t id) { return Text(id); });
+  ASSERT_EQ(list.Add(File("a.wav")), 0);
+  ASSERT_EQ(list.Add(File("b.wav")), 1);
+  choices_.kind = CompilationKind::kDataDisc;
+  choices_.data_label = "MIXTAPE";
+  ScriptedPrompt prompt({});
+  CdBurnProcedure procedure(list, choices_, prompt, waiting_, events_, [](uint32_t id) { return Text(id); });
+  ASSERT_TRUE(procedure.Start());
+  procedure.Wait();
+  const CdBurnOutcome outcome = procedure.Outcome();
+  EXPECT_EQ(outcome.copies_burned, 1) << (outcome.failures.empty() ? "" : outcome.failures[0]);
+  std::ifstream cue(File("disc.cue"));
+  const std::string sheet((std::istreambuf_iterator<char>(cue)), std::istreambuf_iterator<char>());
+  EXPECT_NE(sheet.find("TRACK 01 MODE1/2352"), std::string::npos) << sheet;
+  std::ifstream bin(File("disc.bin"), std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+  EXPECT_NE(image.find("MIXTAPE"), std::string::npos);
+  EXPECT_NE(image.find("01.MP3"), std::string::npos);
+  EXPECT_NE(image.find("02.MP3"), std::string::npos);
+  EXPECT_FALSE(TemporaryFolderLeft());
 }
 
 }  // namespace
