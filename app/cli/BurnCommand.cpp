@@ -272,11 +272,19 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
     if (const std::filesystem::path absolute = std::filesystem::absolute(file, error); !error) {
       item = absolute.string() + suffix;
     }
+    const int before = list->Count();
+    if (suffix.empty() && std::filesystem::is_directory(file, error)) {
+      // A folder adds its media files, as the desktop's Add Folder does.
+      if (list->Jobs().AddFolder(item) == 0) {
+        err << "wavecast burn: " << file << ": no media file in the folder\n";
+        return false;
+      }
+      continue;
+    }
     if (!std::filesystem::is_regular_file(file, error)) {
       err << "wavecast burn: " << file << ": cannot be read\n";
       return false;
     }
-    const int before = list->Count();
     if (list->Add(item) < 0 || list->Count() == before) {
       err << "wavecast burn: " << item << ": not a media file the creator can add\n";
       return false;
