@@ -1,6 +1,7 @@
 // The creator's pieces that decide before anything is burned: the disc check
 // against every kind of medium, the space a compilation takes, the progress shares
-// and the converter command line of the temporary encode; and the eraser.
+// and the converter command line of the temporary encode; the wait for a usable
+// disc; and the eraser.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include "app/cdaudio/BurnProgress.h"
 #include "app/cdaudio/CdTrackEncoder.h"
 #include "app/cdaudio/DiscEraser.h"
+#include "app/cdaudio/DiscWaiting.h"
+#include "app/config/BuiltinStrings.h"
 #include "app/cdaudio/DiscCheck.h"
 #include "burnkit/BurnResult.h"
 #include "burnkit/CdRecorder.h"
@@ -194,6 +197,80 @@ TEST(DiscEraser, BlanksRewritableDiscsOnlyAndSaysWhenItFailed) {
   EXPECT_FALSE(cdaudio::EraseEnabled(nullptr));
   EXPECT_EQ(cdaudio::EraseProgressStep(cdaudio::EraseKind::kQuick), std::chrono::milliseconds(300));
   EXPECT_EQ(cdaudio::EraseProgressStep(cdaudio::EraseKind::kFull), std::chrono::milliseconds(6000));
+  burnkit::RemoveImageRecorders();
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Brings the user's choices one poll at a time and keeps the texts shown.
+class ScriptedWaitingView final : public cdaudio::DiscWaitingView {
+ public:
+  explicit ScriptedWaitingView(std::vector<cdaudio::WaitChoice> choices) : choices_(std::move(choices)) {}
+  void ShowWaiting(const cdaudio::DiscWaitingTexts& texts, bool) override { shown.push_back(texts); }
+  cdaudio::WaitChoice PollChoice(std::chrono::milliseconds) override {
+    return next_ < choices_.size() ? choices_[next_++] : cdaudio::WaitChoice::kCancel;
+  }
+  std::vector<cdaudio::DiscWaitingTexts> shown;
+
+ private:
+  std::vector<cdaudio::WaitChoice> choices_;
+  size_t next_ = 0;
+};
+
+class AnswerAll final : public config::UserPrompt {
+ public:
+  explicit AnswerAll(bool answer) : answer_(answer) {}
+  bool AskYesNo(std::string_view, config::MessageKind) override {
+    ++asked;
+    return answer_;
+  }
+  void ShowMessage(std::string_view, config::MessageKind) override {}
+  int asked = 0;
+
+ private:
+  const bool answer_;
+};
+
+std::string Builtin(uint32_t id) { return std::string(config::BuiltinText(id)); }
+
+TEST(DiscWaiting, ANewDiscIsCheckedAgainAndTheTextsFollowIt) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "waiting-XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data());
+  std::ofstream(folder + "/used.cue") << "FILE \"used.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  std::ofstream(folder + "/used.bin") << std::string(2352 * 300, '\0');
+  // A written CD-R: not writable. Closing the tray brings a blank one (swap).
+  burnkit::ICdRecorder* recorder = OpenImageRecorder("image:" + folder + "/used.cue?cdr80&load&swap");
+  ASSERT_NE(recorder, nullptr);
+  const int32_t reason = cdaudio::CheckDiscForBurn(recorder, 1000);
+  ASSERT_EQ(reason, cdaudio::kDiscNotWritable);
+  cdaudio::DiscWaitRequest request{recorder, reason, 1000, true, "Test drive"};
+  AnswerAll prompt(false);
+  // Nothing happens at the first poll; at the second the tray is closed on a new disc.
+  ScriptedWaitingView view({cdaudio::WaitChoice::kNone, cdaudio::WaitChoice::kRetry});
+  bool agreed = true;
+  EXPECT_EQ(cdaudio::WaitForUsableDisc(request, view, prompt, Builtin, &agreed), cdaudio::WaitOutcome::kDiscReady);
+  EXPECT_FALSE(agreed);
+  EXPECT_EQ(prompt.asked, 0);
+  ASSERT_EQ(view.shown.size(), 2u);
+  EXPECT_EQ(view.shown[0].reason, Builtin(30536));  // "This disc is not writable..."
+  EXPECT_EQ(view.shown[0].drive, "[D] Test drive");
+  EXPECT_EQ(view.shown[0].data_size, "2.24 MB");    // 1000 sectors of 2352 bytes
+  EXPECT_EQ(view.shown[1].disc_type, "CD-R");
+  EXPECT_EQ(view.shown[1].reason, Builtin(cdaudio::WaitingReasonTextId(cdaudio::kDiscUsable)));
+
+  // Ignore is there only when shown; Cancel unlocks the drive.
+  ScriptedWaitingView cancelling({cdaudio::WaitChoice::kIgnore, cdaudio::WaitChoice::kCancel});
+  request.ignore_shown = false;
+  recorder->Lock();
+  EXPECT_EQ(cdaudio::WaitForUsableDisc(request, cancelling, prompt, Builtin, &agreed), cdaudio::WaitOutcome::kCancelled);
+  EXPECT_EQ(recorder->Eject(), burnkit::S_OK);
+  ScriptedWaitingView ignoring({cdaudio::WaitChoice::kIgnore});
+  request.ignore_shown = true;
+  EXPECT_EQ(cdaudio::WaitForUsableDisc(request, ignoring, prompt, Builtin, &agreed), cdaudio::WaitOutcome::kIgnore);
+  recorder->Release();
   burnkit::RemoveImageRecorders();
   std::filesystem::remove_all(folder);
 }
