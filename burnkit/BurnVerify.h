@@ -24,9 +24,12 @@ struct VerifyReport {
 };
 
 // Tracks laid out as the session driver writes them: track 1 at LBA 0, each later
-// track after `gapSeconds` of pregap. `sink` (may be null) is asked notification 0
-// before each chunk; a nonzero reply stops. Returns report->result.
+// track's file after `gapSeconds` of silence, or after the silence of its entry in
+// `gaps` when given (the rest of such a gap is file data). `sink` (may be null) is
+// asked notification 0 before each chunk; a nonzero reply stops. Returns
+// report->result.
 BURNKIT_API int32_t VerifyAudioTracks(ICdRecorder* recorder, const track_file_t* tracks, int32_t count,
-                                      int32_t gapSeconds, IBurnNotifySink* sink, VerifyReport* report);
+                                      int32_t gapSeconds, const track_gap_t* gaps, IBurnNotifySink* sink,
+                                      VerifyReport* report);
 
 }  // namespace tonecast::burnkit

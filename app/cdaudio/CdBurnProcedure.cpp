@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -337,6 +339,18 @@ void CdBurnProcedure::Run() {
       if (go_on && data_compilation) go_on = BuildEncodedTree(tracks);
       if (data_compilation) tracks.clear();  // their files are the data disc's, not tracks
       cd_text_ = go_on && !data_compilation && choices_.cd_text_for_rows ? choices_.cd_text_for_rows(rows) : nullptr;
+      track_gaps_.clear();
+      if (go_on && !data_compilation) {
+        bool sheet_gaps = false;
+        for (const int row : rows) {
+          const bool given = static_cast<size_t>(row) < choices_.entry_gaps.size() &&
+                             choices_.entry_gaps[static_cast<size_t>(row)].has_value();
+          sheet_gaps = sheet_gaps || given;
+          track_gaps_.push_back(given ? *choices_.entry_gaps[static_cast<size_t>(row)]
+                                      : burnkit::track_gap_t{0, choices_.gap_seconds * 75, 0});
+        }
+        if (!sheet_gaps) track_gaps_.clear();
+      }
     }
   }
   if (go_on && !stop_requested_) {
@@ -347,6 +361,12 @@ void CdBurnProcedure::Run() {
     std::vector<int32_t> sectors;
     for (const track_file_t& track : tracks) sectors.push_back(burnkit::CheckFileSectors(track.path));
     int32_t session = tracks.empty() ? 0 : AudioSessionSectors(sectors, choices_.gap_seconds);
+    if (!track_gaps_.empty() && session > 0) {
+      // Sheet gaps: the files, and the silence put between them.
+      int64_t total = 0;
+      for (size_t i = 0; i < sectors.size(); ++i) total += sectors[i] + (i > 0 ? track_gaps_[i].silenceSectors : 0);
+      session = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX - kSessionRoomSectors));
+    }
     if (data_tree_ != nullptr) {
       const uint32_t bytes = burnkit::CountISOLength(data_tree_);
       if (bytes != 0 && bytes != 0xFFFFFFFFu) session += static_cast<int32_t>(bytes / burnkit::kIsoSectorBytes) + 1;
@@ -475,6 +495,7 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
   NotificationReplies replies(*this);
   burnkit::CBurnHelper helper;
   helper.SetCdText(cd_text_);
+  helper.SetTrackGaps(track_gaps_.empty() ? nullptr : track_gaps_.data());
   int32_t disc_type = burnkit::kDiscAudio;
   if (data_tree_ != nullptr) disc_type = tracks.empty() ? burnkit::kDiscData : burnkit::kDiscCdExtra;
   stopped_during_burn_ = false;
@@ -503,7 +524,7 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
     // A CD-Extra's audio session always has 2-second pregaps.
     const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
     burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
-                               &replies, &report);
+                               track_gaps_.empty() ? nullptr : track_gaps_.data(), &replies, &report);
     switch (report.result) {
       case burnkit::kVerifyEqual: ShowStatus(Text(burn_text::kVerified)); break;
       case burnkit::kVerifyStopped: return CopyResult::kStoppedDuringBurn;

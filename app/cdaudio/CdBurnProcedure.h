@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,9 @@ struct CdBurnChoices {
   // the entries (0-based) that became tracks 1, 2, ... The encoder must outlive the
   // burn; null: none.
   std::function<burnkit::CdTextEncoder*(const std::vector<int>& rows)> cd_text_for_rows;
+  // The pregap of an entry as a cue sheet of one file per track places it (by row;
+  // missing or empty: gap_seconds of silence).
+  std::vector<std::optional<burnkit::track_gap_t>> entry_gaps;
   int encoder_threads = 1;          // "max_running_processes"
   std::filesystem::path burn_temp;  // "burntemp": the burn's own folder is made in it
   std::filesystem::path converter;  // empty: xcoder beside the program
@@ -153,6 +157,7 @@ class CdBurnProcedure {
   std::vector<std::filesystem::path> temporary_files_;  // procedure thread only
   burnkit::CdTextEncoder* cd_text_ = nullptr;           // procedure thread only
   burnkit::ITree* data_tree_ = nullptr;                  // procedure thread only
+  std::vector<burnkit::track_gap_t> track_gaps_;         // procedure thread only; empty: uniform
   std::unique_ptr<burnkit::ITree> encoded_tree_;         // procedure thread only
 
   mutable std::mutex message_lock;

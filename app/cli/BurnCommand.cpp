@@ -23,6 +23,8 @@
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/CdBurnProcedure.h"
 #include "app/cdaudio/CdCreatorList.h"
+#include "app/cdaudio/CueBurnTracks.h"
+#include "app/cdaudio/CueSheet.h"
 #include "app/cli/BurnTerminal.h"
 #include "app/cli/DataDiscBurn.h"
 #include "app/cli/Subcommand.h"
@@ -260,8 +262,35 @@ void SetAnswers(const BurnOptions& options, TerminalPrompt* prompt) {
   prompt->SetGoOn(Text(burn_text::kAskOtherDiscTooSmall), GoOnAnswer::kNo);
 }
 
+// A cue sheet of one file per track (as rippers write them) adds each file whole,
+// so that its gaps lie where the sheet puts them; any other sheet is expanded by
+// the list into its tracks. False when the sheet names a file that is missing.
+bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
+                     std::vector<std::optional<track_gap_t>>* gaps, bool* added, std::ostream& err) {
+  *added = false;
+  const cdaudio::CueBurnTracks sheet =
+      cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
+  if (sheet.status == cdaudio::CueBurnStatus::kAudioFileMissing) {
+    err << "wavecast burn: " << sheetPath << ": the file of track " << sheet.problem_position << " is missing\n";
+    return false;
+  }
+  if (sheet.status != cdaudio::CueBurnStatus::kOk) return true;
+  for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
+    const int row = list->Add(track.audio_file.string());
+    if (row < 0) {
+      err << "wavecast burn: " << track.audio_file.string() << ": not a media file the creator can add\n";
+      return false;
+    }
+    gaps->resize(static_cast<size_t>(list->Count()));
+    (*gaps)[static_cast<size_t>(row)] = track.gap;
+  }
+  *added = true;
+  return true;
+}
+
 // Adds every --audio item; false with a message for one that cannot be used.
-bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* list, std::ostream& err) {
+bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* list,
+                std::vector<std::optional<track_gap_t>>* gaps, std::ostream& err) {
   for (std::string item : items) {
     std::error_code error;
     // The converter runs in the program folder: it needs absolute paths. A cue
@@ -284,6 +313,11 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
     if (!std::filesystem::is_regular_file(file, error)) {
       err << "wavecast burn: " << file << ": cannot be read\n";
       return false;
+    }
+    if (suffix.empty() && cdaudio::HasCueExtension(item)) {
+      bool added = false;
+      if (!AddSheetOfFiles(item, list, gaps, &added, err)) return false;
+      if (added) continue;
     }
     if (list->Add(item) < 0 || list->Count() == before) {
       err << "wavecast burn: " << item << ": not a media file the creator can add\n";
@@ -334,7 +368,8 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kExitFailure;
   }
   cdaudio::CdCreatorList list(*profile, [](uint32_t id) { return Text(id); });
-  if (!AddEntries(options.tracks, &list, err)) return kExitUsage;
+  std::vector<std::optional<track_gap_t>> sheetGaps;
+  if (!AddEntries(options.tracks, &list, &sheetGaps, err)) return kExitUsage;
 
   ICdRecorder* recorder = FindRecorder(options.recorder, "wavecast burn", err);
   if (recorder == nullptr) return kExitFailure;
@@ -368,6 +403,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
       return &cdText;
     };
   }
+  choices.entry_gaps = sheetGaps;
   choices.encoder_threads = config::ReadIntSetting("max_running_processes", store);
   choices.burn_temp = config::ReadTextSetting("burntemp", store);
 

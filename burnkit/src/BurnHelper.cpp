@@ -78,7 +78,10 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   int64_t needed = neededSectors_;
   for (int32_t i = 0; i < trackCount; ++i) {
     needed += CheckFileSectors(tracks[i].path);
-    if (i > 0 || (tree != nullptr && discType != kDiscCdExtra)) needed += pregap;
+    // Gaps from a list put their silence between the files; the rest of a gap is
+    // file data, counted with its file.
+    const int64_t silence = trackGaps_ != nullptr && i > 0 ? trackGaps_[i].silenceSectors : pregap;
+    if (i > 0 || (tree != nullptr && discType != kDiscCdExtra)) needed += silence;
   }
   neededSectors_ = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX - kRoomSectors));
   if (CheckDisc() == 0) return -1;
@@ -113,6 +116,7 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   CCreateDisc session;
   session.Init(&create);
   session.SetCdText(cdText_);
+  session.SetTrackGaps(trackGaps_);
   lastResult_ = session.BeginCreate();
   return 0;
 }

@@ -22,14 +22,14 @@ int32_t Report(VerifyReport* report, int32_t result, int32_t sector, int32_t tra
 }  // namespace
 
 int32_t VerifyAudioTracks(ICdRecorder* recorder, const track_file_t* tracks, int32_t count, int32_t gapSeconds,
-                          IBurnNotifySink* sink, VerifyReport* report) {
+                          const track_gap_t* gaps, IBurnNotifySink* sink, VerifyReport* report) {
   if (recorder == nullptr || tracks == nullptr || count <= 0) return Report(report, kVerifyFileError, 0, 0);
   std::vector<uint8_t> expected(static_cast<size_t>(kChunkSectors) * kSectorBytes);
   std::vector<uint8_t> read(expected.size());
   int32_t start = 0;
   for (int32_t t = 0; t < count; ++t) {
     const int32_t number = t + 1;
-    if (t > 0) start += (gapSeconds < 0 ? 0 : gapSeconds) * 75;
+    if (t > 0) start += gaps != nullptr ? gaps[t].silenceSectors : (gapSeconds < 0 ? 0 : gapSeconds) * 75;
     const char* path = tracks[t].path;
     detail::FilePtr file = detail::OpenTrackFile(path);
     detail::TrackFileLayout layout;
