@@ -1,12 +1,10 @@
 #include "app/cdaudio/CdBurnProcedure.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -101,7 +99,6 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
       }
       case kNotifySessionEnded:
         session_result_ = static_cast<int>(value);
-        closing_ = false;
         break;
       case kNotifyCheckingDisc: owner_.ShowStatus(owner_.Text(burn_text::kCheckingDiscNotice)); break;
       case kNotifyEraseStarts: owner_.ShowStatus(owner_.Text(burn_text::kErasingDisc)); break;
@@ -120,7 +117,6 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
         owner_.ShowStatus(WithNumbers(owner_.Text(burn_text::kWritingAudioTrackN), {value}));
         break;
       case kNotifyAllTracksWritten:
-        closing_ = true;
         owner_.ShowStatus(owner_.Text(burn_text::kClosingAudioTrack));
         break;
       case kNotifyWriteFailed:
@@ -154,7 +150,6 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
   bool Cancelled() const { return cancelled_.load(); }
   bool WriteFailed() const { return write_failed_.load(); }
   bool Completed() const { return completed_.load() && session_result_.load() == 1; }
-  bool SessionEnded() const { return session_result_.load() >= 0; }
   // The first failure told during the copy; empty when none.
   std::string FailureMessage() const {
     std::lock_guard lock(owner_.message_lock);
@@ -172,7 +167,6 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> write_failed_{false};
   std::atomic<bool> completed_{false};
-  std::atomic<bool> closing_{false};
   std::atomic<int> session_result_{-1};
   std::string failure_;  // guarded by owner_.message_lock
 };
@@ -375,7 +369,7 @@ void CdBurnProcedure::Run() {
     bool end_copies = false;
     while (!stop_requested_ && !end_copies && copies_done_.load() < copies) {
       if (!ObtainDiscForCopy(SectorsNeededOnDisc(session))) break;
-      const CopyResult result = BurnOneCopy(tracks, session);
+      const CopyResult result = BurnOneCopy(tracks);
       copies_done_ += 1;
       AfterCopy(result, copies_done_.load() >= copies, &end_copies);
     }
@@ -487,8 +481,7 @@ bool CdBurnProcedure::ObtainDiscForCopy(int sectors_needed) {
   return true;
 }
 
-CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track_file_t>& tracks,
-                                                          int session_sectors) {
+CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track_file_t>& tracks) {
   choices_.recorder->Lock();
   drive_locked_ = true;
   ShowStatus(Text(burn_text::kBurnDiscStarting));
@@ -536,7 +529,6 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
         return CopyResult::kFailed;
     }
   }
-  (void)session_sectors;
   return CopyResult::kSucceeded;
 }
 

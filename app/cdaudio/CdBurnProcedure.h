@@ -124,7 +124,7 @@ class CdBurnProcedure {
   // are a data disc's files, not audio tracks.
   bool CollectResults(std::vector<burnkit::track_file_t>* tracks, std::vector<int>* rows, bool data_files);
   bool BuildEncodedTree(const std::vector<burnkit::track_file_t>& files);
-  CopyResult BurnOneCopy(const std::vector<burnkit::track_file_t>& tracks, int session_sectors);
+  CopyResult BurnOneCopy(const std::vector<burnkit::track_file_t>& tracks);
   bool ObtainDiscForCopy(int sectors_needed);
   void AfterCopy(CopyResult result, bool last_copy, bool* end_copies);
   void RemoveTemporaryFiles();
