@@ -221,6 +221,7 @@ bool CdBurnProcedure::Start() {
   copies_done_ = 0;
   stop_requested_ = false;
   busy_ = true;
+  Wait();  // the worker of an earlier burn has ended (the procedure was not busy)
   worker_ = std::thread([this] { Run(); });
   return true;
 }
