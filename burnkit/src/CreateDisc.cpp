@@ -206,7 +206,10 @@ int32_t CCreateDisc::BeginCreate() {
     } else if (parameters_.discType == kDiscVideoCd) {
       throw SessionStopRaised{kStopDataTrackUnsupported};  // no defined session for it
     } else {
-      result = CreateGeneric() == 1 ? 1 : 0;
+      const int32_t created = CreateGeneric();
+      // The disc turned out too small only now: said, never a silent failure.
+      if (created == kStopDiscTooSmall) Post(kNotifyUnexpectedFailure, kStopDiscTooSmall);
+      result = created == 1 ? 1 : 0;
     }
   } catch (const SessionStopRaised& stop) {
     result = 0;
