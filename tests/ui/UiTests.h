@@ -88,6 +88,7 @@ class ScreenshotTool : public QObject {
   Q_OBJECT
  private slots:
   void mainWindow();
+  void cdRipper();
 };
 
 }  // namespace tonecast::ui::testing
