@@ -7,6 +7,8 @@ namespace tonecast::ui {
 // Menu resource ids of the ripper's menu bar and of its list's context menu.
 inline constexpr uint32_t kRipperMenuId = 132;
 inline constexpr uint32_t kRipperContextMenuId = 133;
+inline constexpr uint32_t kCreatorMenuId = 134;
+inline constexpr uint32_t kCreatorContextMenuId = 135;
 
 // The active function, as "last_run_function" stores it.
 enum class Function { kConverter = 0, kRipper = 1, kCreator = 2 };
@@ -23,6 +25,9 @@ inline constexpr uint32_t kContextCddb = 33609;
 inline constexpr uint32_t kCheckSelect = 33610;
 inline constexpr uint32_t kUncheckSelect = 33611;
 inline constexpr uint32_t kRename = 33612;
+inline constexpr uint32_t kBurnCd = 33620;
+inline constexpr uint32_t kStopBurnCd = 33621;
+inline constexpr uint32_t kEraseRewritableCd = 33622;
 // "Select CD Rom" items: one per drive, from this id in drive order.
 inline constexpr uint32_t kFirstDrive = 33650;
 inline constexpr uint32_t kLastDrive = 33699;
@@ -63,6 +68,23 @@ inline constexpr uint32_t kLockWhileRipping = 33533;
 inline constexpr uint32_t kBurnTempFolder = 33534;
 inline constexpr uint32_t kBrowse = 33535;
 inline constexpr uint32_t kRipOutputFolder = 33536;
+inline constexpr uint32_t kIgnoreButton = 33540;
+inline constexpr uint32_t kDeleteFilesButton = 33541;
+inline constexpr uint32_t kAudioCd = 33542;
+inline constexpr uint32_t kDataDisc = 33543;
+inline constexpr uint32_t kRecorderLabel = 33544;
+inline constexpr uint32_t kSpeedLabel = 33545;
+inline constexpr uint32_t kCopiesLabel = 33546;
+inline constexpr uint32_t kGapLabel = 33547;
+inline constexpr uint32_t kAddImageRecorder = 33548;
+inline constexpr uint32_t kBurnButton = 33549;
+inline constexpr uint32_t kCapacityMinutes = 33550;    // "%1 of %2 min used, %3 min free"
+inline constexpr uint32_t kCapacityMegabytes = 33551;  // "%1 of %2 MB used, %3 MB free"
+inline constexpr uint32_t kCapacityNoDisc = 33552;
+inline constexpr uint32_t kEraseDiscButton = 33553;
+inline constexpr uint32_t kGapSeconds = 33554;         // "%1 s"
+inline constexpr uint32_t kImageRecorderFilter = 33555;
+inline constexpr uint32_t kCloseTrayButton = 33556;
 }  // namespace rip_text
 
 }  // namespace tonecast::ui

@@ -24,6 +24,7 @@
 #include "app/platform/ProgramPaths.h"
 #include "app/conversion/ConverterCommandLine.h"
 #include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
@@ -113,7 +114,7 @@ MainWindow::MainWindow(Options options)
   RetranslateAll();
   RestorePlacement();
   const int last_function = config::ReadIntSetting("last_run_function");
-  SwitchFunction(last_function == static_cast<int>(Function::kRipper) ? Function::kRipper : Function::kConverter);
+  SwitchFunction(last_function == 1 ? Function::kRipper : last_function == 2 ? Function::kCreator : Function::kConverter);
   profiles_->StartLoading();
   conversion_->Start();
   refresh_timer_.start();
@@ -140,6 +141,8 @@ void MainWindow::BuildPanels() {
   function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-playlist-repeat")), QString());
   function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-optical-audio"),
                                           style()->standardIcon(QStyle::SP_DriveCDIcon)), QString());
+  function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-optical-burn"),
+                                          style()->standardIcon(QStyle::SP_DriveDVDIcon)), QString());
   function_tabs_->setDrawBase(true);
   function_tabs_->setExpanding(false);
   layout->addWidget(function_tabs_);
@@ -166,6 +169,11 @@ void MainWindow::BuildPanels() {
                                                              : std::filesystem::path(options_.converter_program);
   rip_panel_ = new CDRipDlg(*profiles_, *prompt_, rip_options, function_pages_);
   function_pages_->addWidget(rip_panel_);
+  CCreatorPanel::Options creator_options;
+  creator_options.program_folder = program_folder_;
+  creator_options.converter = rip_options.converter;
+  creator_panel_ = new CCreatorPanel(*prompt_, creator_options, function_pages_);
+  function_pages_->addWidget(creator_panel_);
   layout->addWidget(function_pages_, 1);
   status_panel_ = new StatusPanel(central);
   layout->addWidget(status_panel_);
@@ -178,14 +186,21 @@ void MainWindow::BuildPanels() {
   });
   connect(rip_panel_, &CDRipDlg::DrivesChanged, this, [this] { BuildMenus(); });
   connect(rip_panel_, &CDRipDlg::RipStateChanged, this, [this](bool active) { function_tabs_->setEnabled(!active); });
+  connect(creator_panel_, &CCreatorPanel::BurnStateChanged, this, [this](bool busy) {
+    function_tabs_->setEnabled(!busy);
+    BuildMenus();
+  });
+  connect(creator_panel_->ListView(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    BuildCreatorContextMenu()->popup(creator_panel_->ListView()->viewport()->mapToGlobal(at));
+  });
   connect(rip_panel_->TrackView(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     BuildRipperContextMenu()->popup(rip_panel_->TrackView()->viewport()->mapToGlobal(at));
   });
 }
 
 bool MainWindow::SwitchFunction(Function function) {
-  if (function == Function::kCreator) return false;  // not offered by this window
-  const bool busy = function_ != function && (!conversion_->Buttons().encode || rip_panel_->RipActive());
+  const bool busy = function_ != function &&
+                    (!conversion_->Buttons().encode || rip_panel_->RipActive() || creator_panel_->Busy());
   if (busy) {
     function_tabs_->setCurrentIndex(static_cast<int>(function_));
     return false;
@@ -312,11 +327,11 @@ void MainWindow::AttachSinksToSelection() {
 
 void MainWindow::RunCommand(uint32_t id) {
   using namespace command;
-  if (function_ == Function::kRipper) {
-    if (rip_panel_->RunCommand(id)) {
-      BuildMenus();  // the drive ticks and the enabled commands follow
-      return;
-    }
+  const bool panel_ran = (function_ == Function::kRipper && rip_panel_->RunCommand(id)) ||
+                         (function_ == Function::kCreator && creator_panel_->RunCommand(id));
+  if (panel_ran) {
+    BuildMenus();  // the drive ticks and the enabled commands follow
+    return;
   }
   switch (id) {
     case kAddFiles: AddFilesByDialog(); break;

@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace tonecast::ui {
 
+class CCreatorPanel;
 class CDRipDlg;
 class ConversionBridge;
 class MediaListModel;
@@ -107,6 +108,7 @@ class MainWindow : public QMainWindow {
   bool SwitchFunction(Function function);
   Function ActiveFunction() const { return function_; }
   CDRipDlg* RipPanel() const { return rip_panel_; }
+  CCreatorPanel* CreatorPanel() const { return creator_panel_; }
   QTabBar* FunctionTabs() const { return function_tabs_; }
   // Refreshes cells, progress and button states (the 1-second timer does this).
   void RefreshTick();
@@ -132,6 +134,8 @@ class MainWindow : public QMainWindow {
   QMenu* BuildContextMenu();
   void BuildRipperMenus();
   QMenu* BuildRipperContextMenu();
+  void BuildCreatorMenus();
+  QMenu* BuildCreatorContextMenu();
   void AddCommonToolsAndHelp(bool with_after_converting);
   QAction* AddCommand(QMenu* menu, uint32_t command, const char* english, bool in_menu_bar = true);
   void RetranslateAll();
@@ -164,6 +168,7 @@ class MainWindow : public QMainWindow {
   QTabBar* function_tabs_ = nullptr;
   QStackedWidget* function_pages_ = nullptr;
   CDRipDlg* rip_panel_ = nullptr;
+  CCreatorPanel* creator_panel_ = nullptr;
   Function function_ = Function::kConverter;
   MediaListView* list_view_ = nullptr;
   SideBar* side_bar_ = nullptr;

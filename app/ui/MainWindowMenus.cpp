@@ -17,6 +17,7 @@
 #include "app/config/SettingsCatalogue.h"
 #include "app/ui/CdFunctionIds.h"
 #include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
@@ -58,6 +59,10 @@ void MainWindow::BuildMenus() {
   commands_.clear();
   if (function_ == Function::kRipper) {
     BuildRipperMenus();
+    return;
+  }
+  if (function_ == Function::kCreator) {
+    BuildCreatorMenus();
     return;
   }
 
@@ -233,7 +238,9 @@ void MainWindow::RetranslateAll() {
   BuildMenus();
   function_tabs_->setTabText(0, DialogText(config::DialogControlKey(kMainWindowDialogId, 1010), "Converter"));
   function_tabs_->setTabText(1, Text(rip_text::kRipperTab));
+  function_tabs_->setTabText(2, Text(rip_text::kCreatorTab));
   rip_panel_->Retranslate();
+  creator_panel_->Retranslate();
   model_->RetranslateHeaders();
   side_bar_->Retranslate();
   output_panel_->Retranslate();

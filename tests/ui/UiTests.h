@@ -78,6 +78,19 @@ class RipPanelTest : public QObject {
   QTemporaryDir work_;
 };
 
+// The CD creator: a mixed compilation burned twice to an image recorder through
+// the waiting dialog; erasing a virtual CD-RW; the creator's menus.
+class CreatorPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void twoCopiesAfterWaitingForAWritableDisc();
+  void eraseAVirtualRewritableDisc();
+  void capacityBarShowsTheChosenMedium();
+ private:
+  QTemporaryDir work_;
+};
+
 }  // namespace tonecast::ui::testing
 
 namespace tonecast::ui::testing {

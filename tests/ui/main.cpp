@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       {"PreferencesTest", [] { return std::make_unique<PreferencesTest>(); }},
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
       {"RipPanelTest", [] { return std::make_unique<RipPanelTest>(); }},
+      {"CreatorPanelTest", [] { return std::make_unique<CreatorPanelTest>(); }},
   };
   // Run only when named.
   const std::map<std::string, std::function<std::unique_ptr<QObject>()>> tools = {
