@@ -71,6 +71,9 @@ void ScreenshotTool::mainWindow() {
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
 #include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
+#include "app/ui/EraseRewritableDiscDlg.h"
+#include "app/ui/WaitingDiscDlg.h"
 #include "app/ui/CddbLookupDlg.h"
 #include "app/ui/CddbMatchDlg.h"
 #include "app/ui/CddbServerDialog.h"
@@ -143,6 +146,27 @@ void ScreenshotTool::cdRipper() {
       preferences.Pages()->setCurrentIndex(page);
       Save(preferences, QStringLiteral("preferences-page%1-").arg(page) + suffix);
     }
+    // The creator with a compilation on an image recorder, its waiting and erase dialogs.
+    window.SwitchFunction(Function::kCreator);
+    CCreatorPanel* creator = window.CreatorPanel();
+    creator->AddImageRecorder("image:" + work.path() + "/burn-" + suffix + ".cue?cdr74");
+    creator->AddFiles({CopySample("tone-a440.wav", work.path(), "Morning Tone.wav"),
+                       CopySample("tone-e660.mp3", work.path(), "Evening Tone.mp3")});
+    Save(window, "creator-" + suffix);
+    CWaitingDiscDlg waiting(&window);
+    cdaudio::DiscWaitRequest request;
+    request.recorder = creator->Recorders().front().recorder;
+    request.reason = -88;
+    request.sectors_needed = 30000;
+    request.ignore_shown = true;
+    request.device_name = "Image recorder";
+    waiting.ShowTexts(cdaudio::MakeWaitingTexts(request, [](uint32_t id) {
+                        return config::LanguageManager::Shared().GetString(id);
+                      }),
+                      true);
+    Save(waiting, "waiting-disc-" + suffix);
+    CEraseRewritableDiscDlg erase(creator->Recorders(), 0, prompt, &window);
+    Save(erase, "erase-" + suffix);
     window.SwitchFunction(Function::kConverter);
   }
 }
