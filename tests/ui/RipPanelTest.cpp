@@ -318,6 +318,11 @@ void RipPanelTest::functionSwitchIsRememberedAndTranslated() {
   for (const config::LanguageManager::MenuItem& item : config::LanguageManager::Shared().LanguageMenu()) {
     if (item.name == "English") window.ChooseLanguage(item.command);
   }
+  window.FunctionTabs()->setCurrentIndex(2);
+  QCOMPARE(window.ActiveFunction(), Function::kCreator);
+  QCOMPARE(config::ReadIntSetting("last_run_function"), 2);
+  QVERIFY(window.MenuAction(command::kBurnCd) != nullptr);
+  QVERIFY(window.MenuAction(command::kRipChecked) == nullptr);
   window.FunctionTabs()->setCurrentIndex(0);
   QCOMPARE(config::ReadIntSetting("last_run_function"), 0);
 }
