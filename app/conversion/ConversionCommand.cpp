@@ -1,10 +1,6 @@
 #include "app/conversion/ConversionCommand.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -70,14 +66,6 @@ CommandLine BuildConversionCommandLine(Job& job, const std::string& output_path,
   }
   line.AppendOutput(output_path);
   return line.Build();
-}
-
-bool DeleteExistingOutput(const Job& job, const std::string& output_path) {
-  struct stat status {};
-  if (lstat(output_path.c_str(), &status) != 0) return true;
-  if (S_ISDIR(status.st_mode)) return false;
-  if (IsSourceFile(job, output_path)) return false;
-  return unlink(output_path.c_str()) == 0 || errno == ENOENT;
 }
 
 int RemovePartialOutputs(const std::string& output_path) {

@@ -111,14 +111,13 @@ void EncodingThread::Run() {
     }
     const PassResult pass = RunPass(*rows);
     rows.reset();
-    // Shown with the list free, so that the GUI thread never waits on the worker
-    // while the worker waits on the user.
-    if (pass.folder_message) prompt_.ShowMessage(*pass.folder_message, config::MessageKind::kError);
-
     bool run_ended = false;
     ConversionEvents* events = nullptr;
     {
       std::lock_guard lock(state_->state_lock);
+      if (pass.folder_message && state_->events != nullptr) {
+        state_->events->MessagePosted(*pass.folder_message, config::MessageKind::kError);
+      }
       if (state_->live_count == 0 && state_->jobs_started && !pass.selected_in_progress) {
         state_->jobs_started = false;
         run_ended = true;
@@ -219,7 +218,8 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
     state_->NotifyJobLocked(job);
   }
 
-  DeleteExistingOutput(job, output);
+  // An existing output under this name stays until the converter replaces it
+  // with a complete new one: a failed run must not cost the user the old file.
   const CommandLine command = BuildConversionCommandLine(
       job, output, options_.converter_program.empty() ? ConverterProgramPath() : options_.converter_program);
   const std::filesystem::path working_directory =

@@ -15,6 +15,8 @@
 //   list's lock, so a pass may start or wait for a converter while holding it.
 // - Lock order: the list's lock, then state_lock. No converter is stopped while
 //   state_lock is held (Stop waits for the exit callback, which takes it).
+// - The worker never waits for the user: its messages go out as events, so the
+//   front end may join it at any time (the window closing mid-run).
 // Job statuses themselves are atomic (Job.h), so views may read them at any time.
 #include <atomic>
 #include <chrono>
@@ -58,6 +60,9 @@ class ConversionEvents {
   virtual void RunEnded() {}
   // The switch between conversion, ripping and burning is to be enabled or not.
   virtual void FunctionTabsEnabled(bool /*enabled*/) {}
+  // A message for the user (the invalid output folder). Comes from the worker
+  // thread, which goes on at once: the front end shows it when it can.
+  virtual void MessagePosted(const std::string& /*text*/, config::MessageKind /*kind*/) {}
 };
 
 struct EncodingOptions {

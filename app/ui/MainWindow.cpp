@@ -88,6 +88,9 @@ MainWindow::MainWindow(Options options)
   connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   connect(conversion_.get(), &ConversionBridge::FunctionTabsEnabled, this,
           [this](bool enabled) { function_tabs_->setEnabled(enabled); }, Qt::QueuedConnection);
+  connect(conversion_.get(), &ConversionBridge::MessagePosted, this, [this](const QString& text, int kind) {
+            prompt_->ShowMessage(FromQt(text), static_cast<config::MessageKind>(kind));
+          }, Qt::QueuedConnection);
 
   connect(loader_bridge_.get(), &ProfileLoaderBridge::ListChanged, side_bar_, &SideBar::ReloadProfiles);
   connect(loader_bridge_.get(), &ProfileLoaderBridge::SystemListComplete, side_bar_,
