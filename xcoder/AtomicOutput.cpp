@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,30 @@ void DisarmCleanup() { g_cleanup_armed.store(false, std::memory_order_release); 
 extern "C" void RemoveTemporaryAndExit(int signal_number) {
   if (g_cleanup_armed.load(std::memory_order_acquire)) unlink(g_cleanup_path);
   _exit(128 + signal_number);
+}
+
+// The program that started us, and the signal the kernel sends when it dies.
+// The signal also comes when only the thread that started us ends; the parent
+// process is then still ours, and we go on.
+pid_t g_parent = 0;
+constexpr int kParentDeathSignal = SIGUSR2;
+
+extern "C" void StopIfOrphaned(int signal_number) {
+  if (getppid() != g_parent) RemoveTemporaryAndExit(signal_number);
+}
+
+// A converter whose program is gone has nobody to report to, and its own
+// process group keeps the program's end from reaching it.
+void StopWithParent() {
+  g_parent = getppid();
+  struct sigaction action {};
+  action.sa_handler = StopIfOrphaned;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(kParentDeathSignal, &action, nullptr);
+  prctl(PR_SET_PDEATHSIG, kParentDeathSignal);
+  // The parent may have died before the request above was in place.
+  if (getppid() != g_parent) _exit(128 + kParentDeathSignal);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -115,6 +140,7 @@ void InstallTerminationCleanup() {
   // Past a file size limit a write fails with EFBIG, which the write paths
   // report and clean up after; the default action would kill us mid-file.
   signal(SIGXFSZ, SIG_IGN);
+  StopWithParent();
 }
 
 }  // namespace tonecast::xcoder
