@@ -194,21 +194,40 @@ std::unique_ptr<ConverterProcess> EncodingThread::MakeConverter(Job& job) {
 
 void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job, const std::string& folder,
                               const NamingSettings& naming) {
-  std::string output;
-  {
-    std::lock_guard lock(state_->state_lock);
+  const auto may_start = [&] {
     const SchedulerLimits& limits = state_->limits;
     if (state_->live_count >= limits.max_processes || state_->running_count >= limits.max_running_processes) {
-      return;  // keeps waiting
+      return false;  // keeps waiting
     }
     // Its previous run is still ending: start it on a later pass.
-    if (job.converter != nullptr && state_->records.count(job.converter.get()) != 0) return;
+    return job.status == JobStatus::kWaiting &&
+           (job.converter == nullptr || state_->records.count(job.converter.get()) == 0);
+  };
+  std::set<std::string> reserved;
+  {
+    std::lock_guard lock(state_->state_lock);
+    if (!may_start()) return;
+    for (const auto& [process, record] : state_->records) reserved.insert(record.output_path);
+  }
+  // The name is chosen with the disk, outside state_lock. Only this thread adds
+  // run records, so the names reserved now stay a superset of those reserved
+  // when the choice is taken below.
+  const std::string output = MakeOutputPath(job, row, reserved, folder, Uniquify::kYes, naming);
+  {
+    std::lock_guard lock(state_->state_lock);
+    if (!may_start()) return;  // stopped, paused or out of room meanwhile
+    if (output.empty()) {
+      job.status = JobStatus::kFailed;
+      state_->NotifyJobLocked(job);
+      if (state_->events != nullptr) {
+        state_->events->MessagePosted(options_.texts(text_id::kNoFreeOutputName) + ": " + job.source_path,
+                                      config::MessageKind::kError);
+      }
+      return;
+    }
     if (job.converter == nullptr) job.converter = MakeConverter(job);
     job.status = JobStatus::kEncoding;
     rows.SelectOnly(row);
-    std::set<std::string> reserved;
-    for (const auto& [process, record] : state_->records) reserved.insert(record.output_path);
-    output = MakeOutputPath(job, row, reserved, folder, Uniquify::kYes, naming);
     job.output_path = output;
     // Counted before the child exists, so that an exit callback always finds it.
     state_->records[job.converter.get()] = RunRecord{true, output};

@@ -43,6 +43,7 @@ inline constexpr uint32_t kAskStopEncoding = 126;
 inline constexpr uint32_t kAskReencode = 127;
 inline constexpr uint32_t kSuspendUnavailable = 128;
 inline constexpr uint32_t kOutputFolderInvalid = 166;
+inline constexpr uint32_t kNoFreeOutputName = 31500;
 }  // namespace text_id
 
 // What the scheduler tells its front end. Calls come from the worker, from command

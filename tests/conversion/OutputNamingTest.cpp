@@ -145,6 +145,11 @@ TEST(MakeOutputPathTest, ExistingFilesTakeIndexesUnlessOverwriting) {
   EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings), out / "song.mp3");
   // A live job's name is never shared, overwriting or not.
   EXPECT_EQ(MakeOutputPath(*job, 0, {out / "SONG.mp3"}, out.Text(), Uniquify::kYes, settings), out / "song-1.mp3");
+  // When every index is taken there is no name, rather than a taken one.
+  settings.overwrite = false;
+  out.Touch("song-2.mp3");
+  EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings, 2), "");
+  EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings, 3), out / "song-3.mp3");
 }
 
 TEST(MakeOutputPathTest, NeverNamesTheSourceItselfEvenWhenOverwriting) {
