@@ -105,6 +105,13 @@ bool AudioSource::SeekToWindow() {
   return true;
 }
 
+int AudioSource::lossless_bits() const {
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(decoder_->codec_id);
+  if (descriptor == nullptr || !(descriptor->props & AV_CODEC_PROP_LOSSLESS)) return 0;
+  if (decoder_->bits_per_raw_sample > 0) return decoder_->bits_per_raw_sample;
+  return av_get_bytes_per_sample(decoder_->sample_fmt) * 8;
+}
+
 std::optional<int64_t> AudioSource::stated_length_samples() const {
   if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
   if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)

@@ -42,6 +42,8 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
   ScratchFolder folder;
   MakeTone(folder.Path("good.wav"), 1.0, 44100, 2);
   MakeTone(folder.Path("good.flac"), 1.0, 44100, 2);
+  MakeTone(folder.Path("surround.wav"), 0.5, 44100, 6);
+  MakeTone(folder.Path("deep.wav"), 0.5, 44100, 2, 440, {"-c:a", "pcm_s24le"});
   WriteFile(folder.Path("empty.mp3"), "");
   WriteFile(folder.Path("text.mp3"), "this is not media, just a few words\n");
   const auto wav = ReadBytes(folder.Path("good.wav"));
@@ -61,6 +63,8 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
       {"truncated FLAC", "cut.flac", {}, "o6.mp3", "the source ends early"},
       {"video-only request", "good.wav", {"-an"}, "o7.mp3", "audio is disabled"},
       {"ape with more than two channels", "good.wav", {"-ac", "6"}, "o8.ape", "cannot write 6 channels as ape"},
+      {"ape from a surround source", "surround.wav", {}, "o8b.ape", "cannot write 6 channels as ape"},
+      {"ape from a 24-bit source", "deep.wav", {}, "o8c.ape", "cannot write the source's 24-bit audio as ape"},
       {"unknown format", "good.wav", {"-f", "nonesuch"}, "o9.xyz", "unknown output format"},
       {"unknown option", "good.wav", {"-frobnicate"}, "o10.mp3", "unknown option -frobnicate"},
       {"bad bit rate", "good.wav", {"-ab", "lots"}, "o11.mp3", "bad value \"lots\" for -ab"},
@@ -85,8 +89,9 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
     EXPECT_FALSE(std::filesystem::exists(output));
   }
   // Only the inputs remain: no output and no temporary file of a failed run.
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "cut.flac", "cut.wav", "empty.mp3", "existing.mp3",
-                                                      "good.flac", "good.wav", "text.mp3"}));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "cut.flac", "cut.wav", "deep.wav", "empty.mp3",
+                                                      "existing.mp3", "good.flac", "good.wav", "surround.wav",
+                                                      "text.mp3"}));
 
   // Without -y an existing output is left alone.
   const auto run = RunProcess({XcoderPath(), "-qmor", "-i", folder.Path("good.wav"), existing});
