@@ -109,9 +109,15 @@ TEST(XcoderFailures, ReplacesAnExistingOutputOnlyWhenComplete) {
   EXPECT_NE(run.exit_code, 0);
   EXPECT_EQ(ReadBytes(output).size(), 11u);
   MakeTone(folder.Path("in.wav"), 0.5, 44100, 1);
+  // The new file gets the mode of an ordinary file under the caller's umask.
+  const mode_t previous_mask = umask(027);
   run = RunXcoder(folder.Path("in.wav"), {}, output);
+  umask(previous_mask);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ProbeValue(output, "stream=codec_name"), "flac");
+  struct stat status {};
+  ASSERT_EQ(stat(output.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 // A disk that fills up mid-way, as a file size limit: every output writer
