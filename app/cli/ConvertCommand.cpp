@@ -301,6 +301,8 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       for (const auto& [name, value] : options.values) job.profile->SetValue(name, value);
     }
   }
+  // The rows keep what the edited profiles make of the names and durations.
+  for (int row = 0; row < list.RowCount(); ++row) list.RefreshTarget(row);
   if (list.RowCount() == 0) {
     err << "wavecast convert: no job\n";
     return kExitFailure;

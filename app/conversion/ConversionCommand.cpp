@@ -92,7 +92,7 @@ int OverallProgressPercent(const JobList::LockedRows& rows) {
   for (int row = 0; row < rows.Count(); ++row) {
     Job& job = rows.JobAt(row);
     if (!job.counted) continue;
-    const double duration = JobDuration(job);
+    const double duration = rows.OutputSeconds(row);
     const JobStatus status = job.status;
     if ((status == JobStatus::kEncoding || status == JobStatus::kCompleted) && job.converter != nullptr) {
       done += job.converter->LastReportedTime();
