@@ -27,6 +27,11 @@ void EncodingThread::SharedState::NotifyJobLocked(const Job& job) {
   if (events != nullptr && conversion_active) events->JobChanged(job);
 }
 
+int EncodingThread::SharedState::RunningCountLocked() const {
+  return static_cast<int>(std::count_if(records.begin(), records.end(),
+                                        [](const auto& entry) { return entry.second.running; }));
+}
+
 void EncodingThread::SharedState::WakeLocked() {
   wake_requested = true;
   wake_up.notify_all();
@@ -74,12 +79,12 @@ void EncodingThread::Wake() {
 
 int EncodingThread::LiveCount() const {
   std::lock_guard lock(state_->state_lock);
-  return state_->live_count;
+  return state_->LiveCountLocked();
 }
 
 int EncodingThread::RunningCount() const {
   std::lock_guard lock(state_->state_lock);
-  return state_->running_count;
+  return state_->RunningCountLocked();
 }
 
 bool EncodingThread::JobsStarted() const {
@@ -118,7 +123,7 @@ void EncodingThread::Run() {
       if (pass.folder_message && state_->events != nullptr) {
         state_->events->MessagePosted(*pass.folder_message, config::MessageKind::kError);
       }
-      if (state_->live_count == 0 && state_->jobs_started && !pass.selected_in_progress) {
+      if (state_->LiveCountLocked() == 0 && state_->jobs_started && !pass.selected_in_progress) {
         state_->jobs_started = false;
         run_ended = true;
         events = state_->events;
@@ -180,11 +185,7 @@ std::unique_ptr<ConverterProcess> EncodingThread::MakeConverter(Job& job) {
         if (exit_code != 0) RemovePartialOutputs(job->output_path);
         std::lock_guard lock(state->state_lock);
         const auto record = state->records.find(&process);
-        if (record != state->records.end()) {
-          state->live_count -= 1;
-          if (record->second.running) state->running_count -= 1;
-          state->records.erase(record);
-        }
+        if (record != state->records.end()) state->records.erase(record);
         // A job queued again while its last run was ending keeps waiting.
         if (job->status != JobStatus::kWaiting) job->status = StatusForExitCode(exit_code);
         state->NotifyJobLocked(*job);
@@ -196,7 +197,8 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
                               const NamingSettings& naming) {
   const auto may_start = [&] {
     const SchedulerLimits& limits = state_->limits;
-    if (state_->live_count >= limits.max_processes || state_->running_count >= limits.max_running_processes) {
+    if (state_->LiveCountLocked() >= limits.max_processes ||
+        state_->RunningCountLocked() >= limits.max_running_processes) {
       return false;  // keeps waiting
     }
     // Its previous run is still ending: start it on a later pass.
@@ -231,8 +233,6 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
     job.output_path = output;
     // Counted before the child exists, so that an exit callback always finds it.
     state_->records[job.converter.get()] = RunRecord{true, output};
-    state_->live_count += 1;
-    state_->running_count += 1;
     state_->jobs_started = true;
     state_->NotifyJobLocked(job);
   }
@@ -252,11 +252,7 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
     if (started == 0) {
       // No child, so no exit callback: undo the counting here.
       const auto record = state_->records.find(job.converter.get());
-      if (record != state_->records.end()) {
-        state_->live_count -= 1;
-        if (record->second.running) state_->running_count -= 1;
-        state_->records.erase(record);
-      }
+      if (record != state_->records.end()) state_->records.erase(record);
       if (!stopped_before_start) job.status = JobStatus::kFailed;
       state_->NotifyJobLocked(job);
       state_->WakeLocked();
@@ -268,7 +264,6 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
         // Paused while it was starting.
         job.status = JobStatus::kPaused;
         record->second.running = false;
-        state_->running_count -= 1;
         state_->NotifyJobLocked(job);
       } else if (job.status == JobStatus::kAborted) {
         stop_now = true;  // stopped while it was starting
@@ -281,14 +276,11 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
 void EncodingThread::ResumePending(Job& job) {
   std::lock_guard lock(state_->state_lock);
   if (job.status != JobStatus::kPending || job.converter == nullptr) return;
-  if (state_->running_count >= state_->limits.max_running_processes) return;
+  if (state_->RunningCountLocked() >= state_->limits.max_running_processes) return;
   const auto record = state_->records.find(job.converter.get());
   if (record == state_->records.end()) return;  // its converter has ended meanwhile
   if (!job.converter->Resume()) return;
-  if (!record->second.running) {
-    record->second.running = true;
-    state_->running_count += 1;
-  }
+  record->second.running = true;
   job.status = JobStatus::kEncoding;
   state_->NotifyJobLocked(job);
 }

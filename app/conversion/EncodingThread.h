@@ -8,8 +8,8 @@
 // - The worker takes the job list's lock only with a try (JobList::TryLockRows) and
 //   holds it for one pass over the rows; commands take it (blocking) on the GUI
 //   thread. Neither ever waits for the user while holding it.
-// - state_lock (in SharedState) guards the two counters, the run records of the
-//   live converters, the jobs-started flag and every status change that affects
+// - state_lock (in SharedState) guards the run records of the live converters
+//   (which give the two counters), the jobs-started flag and every status change that affects
 //   the counters, whether it comes from the worker, a command or a converter's exit
 //   callback (on that converter's waiter thread). The exit callback never takes the
 //   list's lock, so a pass may start or wait for a converter while holding it.
@@ -139,7 +139,7 @@ class EncodingThread {
 
  private:
   struct RunRecord {
-    bool running = true;      // counted in running_count
+    bool running = true;      // not suspended
     std::string output_path;  // reserved while the converter lives
   };
   // Shared with the exit callbacks, which may outlive this object.
@@ -148,8 +148,6 @@ class EncodingThread {
     std::condition_variable wake_up;
     bool wake_requested = false;        // guarded by state_lock
     bool stopping = false;              // guarded by state_lock
-    int live_count = 0;                 // guarded by state_lock
-    int running_count = 0;              // guarded by state_lock
     bool jobs_started = false;          // guarded by state_lock
     SchedulerLimits limits;             // guarded by state_lock
     std::map<const ConverterProcess*, RunRecord> records;  // guarded by state_lock
@@ -158,6 +156,9 @@ class EncodingThread {
 
     void NotifyJobLocked(const Job& job);
     void WakeLocked();
+    // The counters are read off the run records, never kept beside them.
+    int LiveCountLocked() const { return static_cast<int>(records.size()); }
+    int RunningCountLocked() const;
   };
   struct PassResult {
     std::optional<std::string> folder_message;
