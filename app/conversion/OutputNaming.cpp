@@ -198,15 +198,6 @@ std::vector<FileIdentity> SourceIdentities(const Job& job) {
 
 }  // namespace
 
-bool IsSourceFile(const Job& job, const std::filesystem::path& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return false;
-  const std::vector<FileIdentity> sources = SourceIdentities(job);
-  return std::any_of(sources.begin(), sources.end(), [&](const FileIdentity& source) {
-    return source.device == status.st_dev && source.inode == status.st_ino;
-  });
-}
-
 std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reserved,
                            std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings,
                            int max_index) {
@@ -227,7 +218,11 @@ std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reser
   }
   // The source's own name may hold what a file name cannot keep here.
   base = SafePathPart(base, settings);
-  const std::string suffix = extension.empty() ? std::string(".") : "." + SanitizeFileName(extension, settings);
+  // A profile's extension is cut too: a name longer than the file system takes
+  // would fail only when the converter writes it.
+  const std::string suffix = CutUtf8(
+      extension.empty() ? std::string(".") : "." + SanitizeFileName(extension, settings),
+      kMaxFileNameBytes - kIndexRoomBytes - 1);
   const std::size_t room = kMaxFileNameBytes - std::min(kMaxFileNameBytes - 1, suffix.size() + kIndexRoomBytes);
   base = CutUtf8(std::move(base), room);
 

@@ -80,8 +80,4 @@ std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reser
                            std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings,
                            int max_index = kMaxOutputIndex);
 
-// True when `path` and the job's source (for a cue track: the cue sheet and the
-// audio file it names) are one file on disk.
-bool IsSourceFile(const Job& job, const std::filesystem::path& path);
-
 }  // namespace tonecast::conversion
