@@ -23,6 +23,7 @@ class QToolBar;
 
 namespace tonecast::ui {
 
+class BackgroundAdder;
 class ConversionBridge;
 class MediaListModel;
 class MediaListView;
@@ -81,10 +82,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options);
   ~MainWindow() override;
 
-  // Adds files at the end of the list (the add dialog, drops, tests); returns the
-  // number of rows added.
-  int AddFiles(const QStringList& paths);
-  int AddFolder(const QString& folder);
+  // Adds files (or a folder's files) at the end of the list, in the order given.
+  // Returns at once: the files are probed on a worker, their rows appear as they
+  // are probed, and the status bar says how far it got.
+  void AddFiles(const QStringList& paths);
+  void AddFolder(const QString& folder);
+  // No added file is still waiting to be probed or inserted.
+  bool AddingDone() const;
   // Runs a menu command by its id, as choosing it would.
   void RunCommand(uint32_t command);
   // The action of a command in the menu bar, or null.
@@ -148,6 +152,7 @@ class MainWindow : public QMainWindow {
   // Destroyed before the job list it observes; the view copes with its model going.
   std::unique_ptr<MediaListModel> model_;
   std::unique_ptr<ConversionBridge> conversion_;
+  std::unique_ptr<BackgroundAdder> adder_;  // probes added files off the GUI thread
 
   QTabBar* function_tabs_ = nullptr;
   MediaListView* list_view_ = nullptr;

@@ -37,6 +37,7 @@ void ScreenshotTool::mainWindow() {
   WriteSteps(b, "progress:1.5\nwait:never\n");
   WriteSteps(c, "progress:0.5\nwait:never\n");
   window.AddFiles({a, b, c});
+  while (!window.AddingDone()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   window.RunCommand(command::kEncode);
   QTRY_VERIFY_WITH_TIMEOUT((window.RefreshTick(), window.Jobs().Row(1).status.percent > 0), 15000);
   window.RunCommand(command::kPauseSelected);
