@@ -20,9 +20,11 @@
 #include "app/conversion/MediaFileTypes.h"
 #include "app/platform/ProgramPaths.h"
 #include "app/ui/ConversionBridge.h"
+#include "app/ui/ConversionPlayList.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/ProfileLoaderBridge.h"
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/SideBar.h"
@@ -117,6 +119,7 @@ MainWindow::MainWindow(Options options)
 
 MainWindow::~MainWindow() {
   refresh_timer_.stop();
+  player_panel_->SetActiveList(nullptr);  // the list goes before the panel
   // The scheduler stops telling us things before the list and the views go.
   conversion_.reset();
   DetachAllSinks();
@@ -146,7 +149,11 @@ void MainWindow::BuildPanels() {
   right_layout->setSpacing(0);
   list_view_ = new MediaListView(*jobs_, *model_, right);
   output_panel_ = new OutputPanel(right);
+  player_panel_ = new PlayerPanel(*prompt_, right);
+  play_list_ = std::make_unique<ConversionPlayList>(*jobs_, *list_view_);
+  player_panel_->SetActiveList(play_list_.get());
   right_layout->addWidget(list_view_, 1);
+  right_layout->addWidget(player_panel_);
   right_layout->addWidget(output_panel_);
   splitter->addWidget(side_bar_);
   splitter->addWidget(right);
@@ -229,7 +236,7 @@ void MainWindow::CheckRows(bool checked, bool selected_only) {
 }
 
 void MainWindow::SelectionChanged() {
-  AttachSinksToSelection();
+  player_panel_->ShowDuration(AttachSinksToSelection());
   int selected = 0;
   for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
   if (selected < 2) {
@@ -250,24 +257,12 @@ void MainWindow::DetachAllSinks() {
   }
 }
 
-void MainWindow::AttachSinksToSelection() {
-  DetachAllSinks();
-  status_panel_->StatusLabel()->clear();
-  status_panel_->ClearLog();
-  auto rows = jobs_->LockRows();
-  for (int row = 0; row < rows.Count(); ++row) {
-    if (!rows.Selected(row)) continue;
-    conversion::Job& job = rows.JobAt(row);
-    const conversion::JobStatus status = job.status.load();
-    if (job.converter == nullptr || status == conversion::JobStatus::kIdle ||
-        status == conversion::JobStatus::kWaiting || status == conversion::JobStatus::kUnknownFile) {
-      break;
-    }
-    job.converter->AttachStatusSink(status_panel_);
-    job.converter->AttachLogSink(status_panel_);
-    job.converter->ReplayLog();
-    break;
+double MainWindow::AttachSinksToSelection() {
+  int first_selected = -1;
+  for (int row = 0; row < jobs_->RowCount() && first_selected < 0; ++row) {
+    if (jobs_->Row(row).selected) first_selected = row;
   }
+  return jobs_->ShowSelectedJob(first_selected, status_panel_, status_panel_);
 }
 
 void MainWindow::RunCommand(uint32_t id) {
