@@ -152,8 +152,8 @@ void MainWindow::BuildPanels() {
   player_panel_ = new PlayerPanel(*prompt_, right);
   play_list_ = std::make_unique<ConversionPlayList>(*jobs_, *list_view_);
   player_panel_->SetActiveList(play_list_.get());
-  right_layout->addWidget(list_view_, 1);
-  right_layout->addWidget(player_panel_);
+  right_layout->addWidget(list_view_, 3);
+  right_layout->addWidget(player_panel_, 2);
   right_layout->addWidget(output_panel_);
   splitter->addWidget(side_bar_);
   splitter->addWidget(right);

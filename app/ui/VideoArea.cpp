@@ -6,7 +6,7 @@ namespace tonecast::ui {
 
 VideoArea::VideoArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setMinimumSize(160, 90);
+  setMinimumSize(240, 135);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
