@@ -25,6 +25,7 @@ int CueError(cdaudio::CueTrackStatus status) {
     case cdaudio::CueTrackStatus::kOk: return AVP_OK;
     case cdaudio::CueTrackStatus::kNoSuchTrack: return AVP_ERROR_NO_SUCH_TRACK;
     case cdaudio::CueTrackStatus::kAudioFileMissing: return AVP_ERROR_CUE_AUDIO_MISSING;
+    case cdaudio::CueTrackStatus::kDataTrack: return AVP_ERROR_DATA_TRACK;
     case cdaudio::CueTrackStatus::kNotACueSource:
     case cdaudio::CueTrackStatus::kSheetUnreadable: break;
   }

@@ -50,6 +50,7 @@ enum avp_error {
   AVP_ERROR_CUE_AUDIO_MISSING = 5,   // the audio file the sheet names is not found
   AVP_ERROR_AUDIO_OUTPUT = 6,        // no audio output could be opened
   AVP_ERROR_NOT_INITIALISED = 7,     // avp_open before avp_init
+  AVP_ERROR_DATA_TRACK = 8,          // the cue track holds data, not sound
 };
 AVP_EXPORT int avp_last_error(void);
 

@@ -30,6 +30,7 @@ uint32_t ReasonText(int error) {
     case AVP_ERROR_NO_SUCH_TRACK: return 33007;
     case AVP_ERROR_CUE_AUDIO_MISSING: return 33008;
     case AVP_ERROR_AUDIO_OUTPUT: return 33009;
+    case AVP_ERROR_DATA_TRACK: return 33011;
     default: return 33010;
   }
 }

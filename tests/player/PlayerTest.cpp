@@ -230,6 +230,9 @@ TEST_F(PlayerTest, BadMediaIsRefusedWithItsReasonAndThePlayerStaysUsable) {
       {"missing sheet", media / "none.cue|1", AVP_ERROR_CUE_SHEET},
       {"sheet without its audio", media.Write("lost.cue", "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") + "|1",
        AVP_ERROR_CUE_AUDIO_MISSING},
+      {"data track", media.Write("data.cue", "FILE \"album.wav\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n") + "|1",
+       AVP_ERROR_DATA_TRACK},
   };
   RouteAudioTo("bad.raw");
   EXPECT_EQ(avp_open((media / "tone.wav").c_str()), 0);
