@@ -30,8 +30,8 @@ SettingDefinition Text(std::string_view name, std::string (*value)(), bool defau
   return {name, SettingKind::kText, 0, value, kNoMin, kNoMax, default_when_empty, meaning};
 }
 
-const std::array<SettingDefinition, 40>& Table() {
-  static const std::array<SettingDefinition, 40> table = {
+const std::array<SettingDefinition, 41>& Table() {
+  static const std::array<SettingDefinition, 41> table = {
       Integer("max_processes", 10, 1, kNoMax, "most converter processes at once"),
       Integer("max_running_processes", 1, 1, kNoMax, "most converter processes running at once"),
       Integer("output_file_overwrite", 0, 0, 1, "1 overwrites an existing output, 0 adds an index"),
@@ -48,6 +48,7 @@ const std::array<SettingDefinition, 40>& Table() {
       Integer("ejectcd", 0, 0, 1, "1 ejects the CD after ripping"),
       Integer("lockcd", 0, 0, 1, "1 locks the tray while ripping"),
       Integer("timeout", 20, 0, kNoMax, "CDDB network time-out in seconds"),
+      Integer("cddb_protocol_level", 4, 4, 6, "CDDB protocol level: 4 Latin-1 answers, 6 UTF-8 answers"),
       Integer("format", 0, 0, 1, "local CDDB file format: 0 Windows, 1 Unix"),
       Integer("cddborder", 0, 0, 5, "order of disc-information look-ups, 0 to 5"),
       Integer("addrcount", 0, 0, kNoMax, "number of CDDB server entries addr0..addr<n-1>"),

@@ -3,6 +3,8 @@
 // the Qt shell answers with message boxes, the command line with its flags, and
 // tests with a script. Texts arrive already resolved through the language layer;
 // the caption is the program's title.
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace tonecast::config {
@@ -15,6 +17,9 @@ class UserPrompt {
   // A Yes/No question with No pre-selected; true only for Yes.
   virtual bool AskYesNo(std::string_view text, MessageKind kind) = 0;
   virtual void ShowMessage(std::string_view text, MessageKind kind) = 0;
+  // One of `items` chosen in a list under `caption`: its index. Cancel, or no
+  // choice made, takes the first (0). Front ends without a list answer 0.
+  virtual std::size_t ChooseOne(std::string_view /*caption*/, std::span<const std::string> /*items*/) { return 0; }
 };
 
 }  // namespace tonecast::config

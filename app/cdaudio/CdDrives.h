@@ -1,0 +1,43 @@
+#pragma once
+// The drives the rip panel offers: the system's optical drives (in the order the
+// burning library's scan finds them, lettered from D, never Z) followed by BIN/CUE
+// images standing in for drives. A drive's root path is its device or image path
+// followed by "/", so that its tracks read "<root>TrackNN.cda".
+#include <optional>
+#include <span>
+#include <string_view>
+#include <string>
+#include <vector>
+
+namespace tonecast::cdaudio {
+
+struct CdDrive {
+  char letter = 0;
+  std::string device;  // /dev/srN, or the path of a .cue image
+  bool image = false;
+
+  std::string RootPath() const { return device + "/"; }
+};
+
+// The optical drives, then one drive per image (letters D to Y in that order; what
+// does not fit is left out).
+std::vector<CdDrive> ListCdDrives(std::span<const std::string> images = {});
+
+// A drive named by its letter ("E", "e", "E:"), its device path, or an image path
+// (which becomes a drive of its own when not among `drives`).
+std::optional<CdDrive> FindCdDrive(std::string_view name, std::span<const CdDrive> drives);
+
+// The vendor and model a drive reports, or "disc image" for an image.
+std::string DriveName(const CdDrive& drive);
+
+// The source path of track `number` on a drive: "<root>TrackNN.cda".
+std::string TrackSourcePath(std::string_view root_path, int number);
+// The drive's device (or image) and track number of such a path; nullopt when the
+// path does not end in "/TrackNN.cda" with NN in 1..99.
+struct TrackSource {
+  std::string device;
+  int number = 0;
+};
+std::optional<TrackSource> ParseTrackSource(std::string_view path);
+
+}  // namespace tonecast::cdaudio
