@@ -21,9 +21,11 @@
 #include "app/platform/ProgramPaths.h"
 #include "app/ui/BackgroundAdder.h"
 #include "app/ui/ConversionBridge.h"
+#include "app/ui/ConversionPlayList.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/ProfileLoaderBridge.h"
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/SideBar.h"
@@ -122,6 +124,7 @@ MainWindow::MainWindow(Options options)
 
 MainWindow::~MainWindow() {
   refresh_timer_.stop();
+  player_panel_->SetActiveList(nullptr);  // the list goes before the panel
   // The scheduler and the adder stop telling us things before the list and the views go.
   conversion_.reset();
   adder_.reset();
@@ -151,7 +154,11 @@ void MainWindow::BuildPanels() {
   right_layout->setSpacing(0);
   list_view_ = new MediaListView(*jobs_, *model_, right);
   output_panel_ = new OutputPanel(right);
-  right_layout->addWidget(list_view_, 1);
+  player_panel_ = new PlayerPanel(*prompt_, right);
+  play_list_ = std::make_unique<ConversionPlayList>(*jobs_, *list_view_);
+  player_panel_->SetActiveList(play_list_.get());
+  right_layout->addWidget(list_view_, 3);
+  right_layout->addWidget(player_panel_, 2);
   right_layout->addWidget(output_panel_);
   splitter->addWidget(side_bar_);
   splitter->addWidget(right);
@@ -231,7 +238,7 @@ void MainWindow::CheckRows(bool checked, bool selected_only) {
 }
 
 void MainWindow::SelectionChanged() {
-  AttachSinksToSelection();
+  player_panel_->ShowDuration(AttachSinksToSelection());
   int selected = 0;
   for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
   if (selected < 2) {
@@ -243,14 +250,14 @@ void MainWindow::SelectionChanged() {
 
 void MainWindow::DetachAllSinks() { jobs_->ShowSelectedJob(-1, nullptr, nullptr); }
 
-void MainWindow::AttachSinksToSelection() {
-  int selected = -1;
-  for (int row = 0; row < jobs_->RowCount() && selected < 0; ++row) {
-    if (jobs_->Row(row).selected) selected = row;
+double MainWindow::AttachSinksToSelection() {
+  int first_selected = -1;
+  for (int row = 0; row < jobs_->RowCount() && first_selected < 0; ++row) {
+    if (jobs_->Row(row).selected) first_selected = row;
   }
   // Through the panel's own queue, behind whatever the previous job's converter
   // queued before it let go: the clearing comes after the last stale line.
-  jobs_->ShowSelectedJob(selected, status_panel_, status_panel_);
+  return jobs_->ShowSelectedJob(first_selected, status_panel_, status_panel_);
 }
 
 void MainWindow::RunCommand(uint32_t id) {

@@ -25,9 +25,11 @@ namespace tonecast::ui {
 
 class BackgroundAdder;
 class ConversionBridge;
+class ConversionPlayList;
 class MediaListModel;
 class MediaListView;
 class OutputPanel;
+class PlayerPanel;
 class ProfileLoaderBridge;
 class QtUserPrompt;
 class SideBar;
@@ -113,6 +115,7 @@ class MainWindow : public QMainWindow {
   MediaListModel* ListModel() const { return model_.get(); }
   StatusPanel* Status() const { return status_panel_; }
   OutputPanel* Output() const { return output_panel_; }
+  PlayerPanel* Player() const { return player_panel_; }
   QAction* EncodeButton() const { return encode_button_; }
   QAction* PauseButton() const { return pause_button_; }
   QAction* StopButton() const { return stop_button_; }
@@ -129,7 +132,8 @@ class MainWindow : public QMainWindow {
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
   void SelectionChanged();
-  void AttachSinksToSelection();
+  // Returns the first selected job's duration in seconds (0 when none).
+  double AttachSinksToSelection();
   void DetachAllSinks();
   void AddFilesByDialog();
   void AddFolderByDialog();
@@ -158,6 +162,8 @@ class MainWindow : public QMainWindow {
   MediaListView* list_view_ = nullptr;
   SideBar* side_bar_ = nullptr;
   OutputPanel* output_panel_ = nullptr;
+  PlayerPanel* player_panel_ = nullptr;
+  std::unique_ptr<ConversionPlayList> play_list_;
   StatusPanel* status_panel_ = nullptr;
   QToolBar* tool_bar_ = nullptr;
   QAction* encode_button_ = nullptr;
