@@ -15,7 +15,7 @@ class IBurnNotifySink;
 
 // One track of a session; a data track, when present, is the first record.
 struct TrackRecord {
-  int32_t start = 0;           // LBA of the first data sector (after the pregap)
+  int32_t start = 0;           // LBA of the first sector of the track's file (after the silence)
   int32_t length = 0;          // sectors
   int32_t pregap = 0;          // sectors of silence before start (0 for the first record)
   uint8_t number = 0;          // from 1
@@ -24,6 +24,11 @@ struct TrackRecord {
   const char* isrc = nullptr;  // 12 characters, or null
   const char* path = nullptr;
   const char* displayText = nullptr;
+  // The pregap beyond the silence, as a cue sheet may place it (not for the first
+  // record): the last sectors of the previous track's data before the silence, and
+  // the first sectors of this track's own data, after which its INDEX 01 lies.
+  int32_t pregapInPreviousData = 0;
+  int32_t pregapInOwnData = 0;
 };
 
 // seconds*75 rounded up to even, plus 166: the sectors a list of audio needs.

@@ -24,6 +24,18 @@ struct track_file_t {
 };
 static_assert(sizeof(track_file_t) == 520);
 
+// Where a track's pregap lies when the list says so (a cue sheet's INDEX 00 and
+// PREGAP), in sectors: the last `previousDataSectors` of the previous track's file,
+// then `silenceSectors` of silence, then the first `ownDataSectors` of the track's
+// own file, after which its INDEX 01 lies. Ignored for the first track, which
+// always starts after 150 sectors of silence.
+struct track_gap_t {
+  int32_t previousDataSectors;
+  int32_t silenceSectors;
+  int32_t ownDataSectors;
+};
+static_assert(sizeof(track_gap_t) == 12);
+
 enum DiscType : int32_t {
   kDiscData = 0,
   kDiscAudio = 1,
@@ -79,6 +91,9 @@ class BURNKIT_API CCreateDisc {
   // CD-TEXT for the lead-in of a session-at-once audio burn (null: none). The
   // encoder must outlive BeginCreate.
   void SetCdText(CdTextEncoder* encoder) { cdText_ = encoder; }
+  // One gap per track of the parameters (null: gapSeconds of silence before every
+  // track after the first). The array must outlive BeginCreate.
+  void SetTrackGaps(const track_gap_t* gaps) { trackGaps_ = gaps; }
   void SetEjectAtEnd(bool eject) { ejectAtEnd_ = eject; }
   // The whole session: 1 on success, 0 on failure; ends with notification 5.
   int32_t BeginCreate();
@@ -107,6 +122,7 @@ class BURNKIT_API CCreateDisc {
   int32_t Send(int32_t code, int64_t value = 0, const char* text = nullptr);
 
   CdTextEncoder* cdText_ = nullptr;
+  const track_gap_t* trackGaps_ = nullptr;
   bool ejectAtEnd_ = false;
 };
 
@@ -126,6 +142,9 @@ class BURNKIT_API CBurnHelper {
                int32_t trackCount, int32_t gapSeconds);
   // CD-TEXT for the next Burn (null: none); the encoder must outlive it.
   void SetCdText(CdTextEncoder* encoder) { cdText_ = encoder; }
+  // The gap of each track of the next Burn, trackCount of them (null: gapSeconds of
+  // silence before every track after the first); the array must outlive it.
+  void SetTrackGaps(const track_gap_t* gaps) { trackGaps_ = gaps; }
   // The last session's result: 1 success, 0 failure, -1 none ran.
   int32_t LastResult() const { return lastResult_; }
   int32_t Unload();
@@ -147,6 +166,7 @@ class BURNKIT_API CBurnHelper {
   ICdRecorder* recorder_ = nullptr;
   ITree* tree_ = nullptr;
   CdTextEncoder* cdText_ = nullptr;
+  const track_gap_t* trackGaps_ = nullptr;
   int32_t lastResult_ = -1;
 };
 

@@ -118,6 +118,10 @@ class Parser {
       SetTag(*field, DecodeTagValue(value));
       return true;
     }
+    if (IsVideoOption(name)) {
+      std::string expected;
+      return ApplyVideoOption(name, value, request_.video, expected) || BadValue(name, raw_value, expected);
+    }
     if (spec.effect == OptionEffect::Ignored) {
       const std::string option = "-" + std::string(name);
       if (std::find(request_.ignored_options.begin(), request_.ignored_options.end(), option) ==
@@ -128,7 +132,6 @@ class Parser {
     if (name == "qmor") return true;
     if (name == "y") return request_.overwrite = true;
     if (name == "an") return request_.audio_disabled = true;
-    if (name == "vn") return true;  // the output is audio only in any case
     if (name == "bitexact") return request_.bitexact = true;
     if (name == "id3v1") return request_.want_id3v1 = true;
     if (name == "id3v2") return request_.want_id3v2 = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xcoder/Tags.h"
+#include "xcoder/VideoRequest.h"
 
 namespace tonecast::xcoder {
 
@@ -32,6 +33,7 @@ struct ConversionRequest {
   bool want_id3v2 = false;              // -id3v2
   std::vector<std::pair<TagField, std::string>> tags;  // last value of each field wins
   std::vector<std::string> ignored_options;            // accepted, without effect here
+  VideoRequest video;                                  // the video stream of an asf/xwmv output
 };
 
 struct ParseOutcome {

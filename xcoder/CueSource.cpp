@@ -37,6 +37,10 @@ std::optional<SourceSelection> SelectSource(const std::string& source_name, std:
     case cdaudio::CueTrackStatus::kAudioFileMissing:
       error = "the audio file named by the cue sheet " + split->sheet_path + " is missing";
       return std::nullopt;
+    case cdaudio::CueTrackStatus::kDataTrack:
+      error = "track " + std::to_string(split->position) + " of the cue sheet " + split->sheet_path +
+              " is a data track (" + track.mode + "), not audio";
+      return std::nullopt;
   }
   SourceSelection selection{track.audio_file.string(), track.start_frames, std::nullopt, {}};
   if (track.end_frames > 0) selection.end_cd_frames = track.end_frames;

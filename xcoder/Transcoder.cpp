@@ -15,6 +15,7 @@
 #include "xcoder/Protocol.h"
 #include "xcoder/SampleConverter.h"
 #include "xcoder/SourceChecks.h"
+#include "xcoder/VideoConversion.h"
 
 namespace tonecast::xcoder {
 namespace {
@@ -94,10 +95,17 @@ int RunConversion(const ConversionRequest& request) {
   if (auto* message = std::get_if<std::string>(&planned)) return Fail(*message);
   const OutputPlan plan = std::get<OutputPlan>(planned);
 
+  if (IsVideoOutput(request, plan)) {
+    if (const auto exit_code = RunVideoConversion(request, plan)) return *exit_code;
+    ReportWarning("the source has no video stream: the output carries its audio alone");
+  }
   if (request.audio_disabled) return Fail("audio is disabled (-an): there is nothing to write");
-  if (!request.ignored_options.empty()) {
+  std::vector<std::string> ignored = request.ignored_options;
+  for (const auto& option : request.video.given)
+    if (std::find(ignored.begin(), ignored.end(), option) == ignored.end()) ignored.push_back(option);
+  if (!ignored.empty()) {
     std::string list;
-    for (const auto& option : request.ignored_options) list += (list.empty() ? "" : " ") + option;
+    for (const auto& option : ignored) list += (list.empty() ? "" : " ") + option;
     ReportWarning("options without effect on an audio output, ignored: " + list);
   }
 

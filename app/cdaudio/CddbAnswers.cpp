@@ -242,8 +242,9 @@ std::optional<CddbRecord> ParseXmcdRecord(std::string_view body, uint32_t reques
   for (; more() && Contains(lines[at], "TTITLE"); ++at) {
     data = SplitDataLine(lines[at]);
     if (!data) return std::nullopt;
-    const std::size_t number_at = data->key.find("TTITLE") + 6;
-    const int32_t number = LeadingNumber(std::string_view(data->key).substr(number_at));
+    const std::size_t key_at = data->key.find("TTITLE");
+    if (key_at == std::string::npos) return std::nullopt;  // "TTITLE" only in the value
+    const int32_t number = LeadingNumber(std::string_view(data->key).substr(key_at + 6));
     if (number == previous_number && !record.track_titles.empty()) {
       record.track_titles[static_cast<std::size_t>(number)] += data->value;
       continue;

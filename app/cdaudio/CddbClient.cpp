@@ -208,6 +208,8 @@ bool CddbClient::Exchange(const CddbSite& site, const std::string& request, Comm
       too_large = true;
       break;
     }
+    // Only the new bytes (and the few before them) can complete the terminator.
+    const std::size_t search_from = response.size() >= kTerminator.size() ? response.size() - kTerminator.size() + 1 : 0;
     response.append(buffer, static_cast<std::size_t>(received));
     if (query) {
       const std::size_t header_end = response.find(kHeaderEnd);
@@ -216,7 +218,7 @@ bool CddbClient::Exchange(const CddbSite& site, const std::string& request, Comm
         if (status < 210 || status > 219) complete = true;
       }
     }
-    const std::size_t terminator = response.find(kTerminator);
+    const std::size_t terminator = response.find(kTerminator, search_from);
     if (terminator != std::string::npos) {
       response.resize(terminator);
       complete = true;

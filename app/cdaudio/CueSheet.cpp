@@ -62,6 +62,68 @@ int32_t CueNumberValue(const char* digits, std::size_t length) {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+void KeepRemark(CueParseState& state, std::string_view text) {
+  CueSheet& sheet = *state.sheet;
+  text = TrimBlanks(text);
+  sheet.remarks.push_back(CutToBytes(text, kCueTextMaxBytes));
+  const std::size_t blank = text.find_first_of(" \t");
+  if (blank == std::string_view::npos) return;
+  const std::string_view name = text.substr(0, blank);
+  std::string_view value = TrimBlanks(text.substr(blank));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  std::string* field = name == "GENRE"     ? &sheet.genre
+                       : name == "DATE"    ? &sheet.date
+                       : name == "COMMENT" ? &sheet.comment
+                                           : nullptr;
+  if (field != nullptr) *field = CutToBytes(value, kCueTextMaxBytes);
+}
+
+void EchoRemarkStrayCharacters(std::string_view text, std::ostream& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t close = text.find('"', i + 1);
+      if (close != std::string_view::npos &&
+          text.substr(i + 1, close - i - 1).find('\0') == std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    } else if (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               static_cast<unsigned char>(c) >= 0x80 || IsBlank(c) || c == ':') {
+      continue;
+    }
+    out.put(c);
+  }
+}
+
+void SetTrackEnds(CueSheet& sheet) {
+  for (int32_t i = 0; i < sheet.track_count; ++i) {
+    CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
+    track.end_minute = track.end_second = track.end_frame = 0;
+    if (i + 1 >= sheet.capacity) continue;
+    const CueTrack& next = sheet.tracks[static_cast<std::size_t>(i + 1)];
+    // A next track in another file leaves this one running to the end of its own.
+    if (!next.index01 || next.file_index != track.file_index) continue;
+    track.end_minute = next.index01->minute;
+    track.end_second = next.index01->second;
+    track.end_frame = next.index01->frame;
+  }
+}
+
 }  // namespace detail
 
 CueMessages CueMessages::Standard() { return CueMessages{&std::cout, &std::cerr}; }
@@ -91,8 +153,16 @@ int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& m
   state.out = messages.out;
   state.err = messages.err;
   const int result = detail::RunCueParser(DecodeCueText(bytes), state);
-  if (result == 0) *messages.out << "yyparse() completed successfully!\n";
-  return result;
+  detail::SetTrackEnds(sheet);
+  if (result != 0) return result;
+  const auto audio = std::find_if(sheet.tracks.begin(), sheet.tracks.begin() + sheet.track_count,
+                                  [](const CueTrack& track) { return track.is_audio; });
+  if (audio == sheet.tracks.begin() + sheet.track_count) {
+    *messages.err << "Cue sheet has no audio track\n";
+    return 1;
+  }
+  *messages.out << "yyparse() completed successfully!\n";
+  return 0;
 }
 
 // Both entry points: a fresh sheet in the slot, the outcome of reading the

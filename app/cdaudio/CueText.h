@@ -15,10 +15,14 @@ bool IsValidUtf8(std::string_view bytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 as it stands when it is valid, else converted from code page 1252. A
-// leading UTF-8 byte-order mark is dropped.
+// leading UTF-8 byte-order mark is dropped; text that starts with a UTF-16 one and
+// then a character below U+0100 is converted from UTF-16.
 std::string DecodeCueText(std::string_view bytes);
 
 // The first max_characters code points of valid UTF-8, never splitting one.
 std::string CutToCharacters(std::string_view utf8, std::size_t max_characters);
+
+// At most max_bytes of valid UTF-8, cut before a sequence that would not fit whole.
+std::string CutToBytes(std::string_view utf8, std::size_t max_bytes);
 
 }  // namespace tonecast::cdaudio

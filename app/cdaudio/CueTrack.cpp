@@ -65,10 +65,17 @@ std::vector<std::string> SplitFolders(std::string_view name) {
 }
 
 int64_t ToFrames(int32_t minute, int32_t second, int32_t frame) {
-  return (static_cast<int64_t>(minute) * 60 + second) * kCdFramesPerSecond + frame;
+  return CueTime{minute, second, frame}.Frames();
 }
 
 }  // namespace
+
+std::string YearOfCueDate(std::string_view text) {
+  int32_t year = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), year);
+  if (error != std::errc{} || end - text.data() != 4 || year < 1 || year >= 2100) return "";
+  return std::string(text.substr(0, 4));
+}
 
 std::string MakeCueTrackSource(std::string_view sheet_path, int32_t position) {
   return std::string(sheet_path) + "|" + std::to_string(position);
@@ -127,14 +134,38 @@ CueTrackStatus DescribeCueTrack(const fs::path& sheet_path, const CueSheet& shee
   const std::string path_title =
       CutToCharacters(DecodeCueText(sheet_path.string()), kCueTextCharacters);
   if (sheet.title != path_title) info.sheet_title = sheet.title;
+  info.sheet_genre = sheet.genre;
+  info.sheet_date = sheet.date;
+  info.sheet_comment = sheet.comment;
+  info.songwriter = track.songwriter;
+  info.isrc = track.isrc;
+  info.flags = track.flags;
+  info.is_audio = track.is_audio;
+  info.mode = track.mode;
+  if (track.pregap) info.pregap_silence_frames = track.pregap->Frames();
+  if (track.postgap) info.postgap_silence_frames = track.postgap->Frames();
+  if (track.index01) info.index01_frames = track.index01->Frames();
+  if (track.index00) {
+    info.index00_frames = track.index00->Frames();
+    info.index00_in_previous_file = track.index00_file_index != track.file_index;
+  }
+  // Sheets without FILE lines in the track list name one file for all tracks.
+  std::string_view file_name = sheet.file_name_uncut;
   info.file_type = sheet.file_type;
+  if (track.file_index >= 0 && static_cast<std::size_t>(track.file_index) < sheet.files.size()) {
+    const CueFile& file = sheet.files[static_cast<std::size_t>(track.file_index)];
+    file_name = file.name;
+    info.file_type = file.type;
+  }
   if (position > 1) {
     const CueTrack& previous = sheet.tracks[static_cast<std::size_t>(position - 2)];
     info.start_frames = ToFrames(previous.end_minute, previous.end_second, previous.end_frame);
   }
   info.end_frames = ToFrames(track.end_minute, track.end_second, track.end_frame);
 
-  info.audio_file = FindCueAudioFile(sheet_path, sheet.file_name_uncut);
+  info.file_name = file_name;
+  info.audio_file = FindCueAudioFile(sheet_path, file_name);
+  if (!track.is_audio) return CueTrackStatus::kDataTrack;
   return info.audio_file.empty() ? CueTrackStatus::kAudioFileMissing : CueTrackStatus::kOk;
 }
 

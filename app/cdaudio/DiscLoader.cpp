@@ -2,13 +2,19 @@
 
 #include "app/cdaudio/DiscCache.h"
 #include "app/cdaudio/DiscId.h"
+#include "app/cdaudio/DriveControl.h"
 
 namespace tonecast::cdaudio {
 
 DiscLoader::DiscLoader(RipTrackModel& model, DiscPollTimers& timers)
     : model_(model),
       timers_(timers),
-      read_toc_([](const CdDrive& drive) { return ReadDiscToc(drive.device); }),
+      read_toc_([](const CdDrive& drive) -> std::optional<DiscToc> {
+        // An open tray or an empty drive is told without spinning anything up.
+        const DriveState state = ReadDriveState(drive);
+        if (state == DriveState::kNoDisc || state == DriveState::kTrayOpen) return std::nullopt;
+        return ReadDiscToc(drive.device);
+      }),
       read_cd_text_([](const CdDrive& drive) { return ReadCdTextNames(drive.device); }) {}
 
 void DiscLoader::ClearDisc() {

@@ -96,6 +96,23 @@ int32_t TrackDurationSeconds(const TocEntry& start, const TocEntry& next) {
   return minutes * 60 + seconds;
 }
 
+TocEntry TrackEndPosition(const DiscToc& toc, std::size_t i) {
+  // Lead-out (6750), lead-in (4500) and pregap (150) of the second session.
+  constexpr int32_t kSessionGapFrames = 11400;
+  if (i + 1 >= toc.tracks.size()) return EntryOfLsn(toc.leadout_lsn);
+  const TocTrack& track = toc.tracks[i];
+  const TocTrack& next = toc.tracks[i + 1];
+  if (track.audio && !next.audio && next.lsn - kSessionGapFrames > track.lsn) {
+    return EntryOfLsn(next.lsn - kSessionGapFrames);
+  }
+  return EntryOfLsn(next.lsn);
+}
+
+int32_t TrackDurationSeconds(const DiscToc& toc, std::size_t i) {
+  if (i >= toc.tracks.size()) return 0;
+  return TrackDurationSeconds(EntryOfLsn(toc.tracks[i].lsn), TrackEndPosition(toc, i));
+}
+
 std::string MsfText(const TocEntry& entry) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", entry.minute, entry.second, entry.frame);

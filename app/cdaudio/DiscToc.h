@@ -59,6 +59,13 @@ bool ReadMciToc(const std::string& source, std::vector<TocEntry>& toc);
 // borrow and then a single further second taken when the frames go negative.
 int32_t TrackDurationSeconds(const TocEntry& start, const TocEntry& next);
 
+// Where track i (0-based in toc.tracks) ends: the next entry, except that an audio
+// track followed by a data track of a later session (an enhanced CD) ends at its
+// own session's lead-out, 11400 frames before the data track.
+TocEntry TrackEndPosition(const DiscToc& toc, std::size_t i);
+// The duration rule applied to track i and its end.
+int32_t TrackDurationSeconds(const DiscToc& toc, std::size_t i);
+
 // "MM:SS:FF" and "MM:SS".
 std::string MsfText(const TocEntry& entry);
 std::string DurationText(int32_t seconds);

@@ -16,7 +16,6 @@ void RipTrackModel::Load(const DiscToc& toc, const DiscInfo& names, std::string_
                          const RipProfileValues& profile) {
   std::vector<RipRow> rows;
   int32_t total = 0;
-  const std::vector<TocEntry> positions = PositionList(toc);
   for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
     const TocTrack& track = toc.tracks[i];
     if (!track.audio) continue;
@@ -29,7 +28,7 @@ void RipTrackModel::Load(const DiscToc& toc, const DiscInfo& names, std::string_
     row.track.source_path = MakeCdaSource(root_path, track.number);
     row.track.track_number = track.number;
     row.track.profile = profile;
-    row.track.duration_seconds = TrackDurationSeconds(positions[i], positions[i + 1]);
+    row.track.duration_seconds = TrackDurationSeconds(toc, i);
     total += row.track.duration_seconds;
     rows.push_back(std::move(row));
   }
@@ -115,43 +114,36 @@ int32_t RipTrackModel::TotalSeconds() const {
   return total_seconds_;
 }
 
+template <typename Change>
+bool RipTrackModel::ChangeRow(int row, Change change) {
+  std::lock_guard lock(rows_lock_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
+  change(rows_[static_cast<std::size_t>(row)]);
+  return true;
+}
+
 void RipTrackModel::SetChecked(int row, bool checked) {
-  {
-    std::lock_guard lock(rows_lock_);
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    rows_[static_cast<std::size_t>(row)].checked = checked;
-  }
-  Notify(row, RipColumn::kCheck);
+  if (ChangeRow(row, [&](RipRow& r) { r.checked = checked; })) Notify(row, RipColumn::kCheck);
 }
 
 void RipTrackModel::SetTitle(int row, std::string_view title) {
-  {
-    std::lock_guard lock(rows_lock_);
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    rows_[static_cast<std::size_t>(row)].title = CutToField(title, kTitleFieldSize);
-  }
-  Notify(row, RipColumn::kTitle);
+  if (ChangeRow(row, [&](RipRow& r) { r.title = CutToField(title, kTitleFieldSize); })) Notify(row, RipColumn::kTitle);
 }
 
 void RipTrackModel::SetState(int row, std::string_view state) {
-  {
-    std::lock_guard lock(rows_lock_);
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    rows_[static_cast<std::size_t>(row)].state = std::string(state);
-  }
-  Notify(row, RipColumn::kState);
+  if (ChangeRow(row, [&](RipRow& r) { r.state = std::string(state); })) Notify(row, RipColumn::kState);
 }
 
 void RipTrackModel::SetRipped(int row, bool ripped) {
-  std::lock_guard lock(rows_lock_);
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  rows_[static_cast<std::size_t>(row)].track.ripped = ripped;
+  ChangeRow(row, [&](RipRow& r) { r.track.ripped = ripped; });
 }
 
 void RipTrackModel::SetSelected(int row, bool selected) {
-  std::lock_guard lock(rows_lock_);
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  rows_[static_cast<std::size_t>(row)].track.selected = selected;
+  ChangeRow(row, [&](RipRow& r) { r.track.selected = selected; });
+}
+
+void RipTrackModel::SetProfileValues(int row, const RipProfileValues& profile) {
+  if (ChangeRow(row, [&](RipRow& r) { r.track.profile = profile; })) Notify(row, RipColumn::kFormat);
 }
 
 void RipTrackModel::Notify(int row, RipColumn column) {

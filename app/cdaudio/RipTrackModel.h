@@ -55,11 +55,15 @@ class RipTrackModel {
   void SetChecked(int row, bool checked);
   void SetTitle(int row, std::string_view title);
   void SetState(int row, std::string_view state);
-  // The ripper's marks: ripped (a rip of the row completed), selected (rip mode 1).
+  // The ripper's marks and the profile values it reads again before each track.
   void SetRipped(int row, bool ripped);
   void SetSelected(int row, bool selected);
+  void SetProfileValues(int row, const RipProfileValues& profile);
 
  private:
+  // Applies `change` to the row under the lock; false for a row out of range.
+  template <typename Change>
+  bool ChangeRow(int row, Change change);
   static std::string CellTextOf(const RipRow& row, RipColumn column);
   void Notify(int row, RipColumn column);
   void NotifyReset();

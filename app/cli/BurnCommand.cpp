@@ -1,5 +1,5 @@
 // wavecast burn: burns an audio CD from track files (44.1 kHz 16-bit stereo WAV,
-// .dat, .mpg), a data disc (ISO 9660 + Joliet) from files and folders, or both as
+// .dat, .mpg) and cue sheets of one WAV file per track (with their gaps), a data disc (ISO 9660 + Joliet) from files and folders, or both as
 // a CD-Extra, on a recorder or an image recorder, answering the burn's questions
 // from the terminal (or --yes), with CD-TEXT when titles are given. A data disc's
 // image can be written to a file instead.
@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cdaudio/CueBurnTracks.h"
+#include "app/cdaudio/CueSheet.h"
+#include "app/cdaudio/CueText.h"
 #include "app/cli/DataDiscBurn.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/BurnHelper.h"
@@ -183,6 +186,60 @@ ICdRecorder* FindRecorder(const std::string& name, std::ostream& err) {
   return chosen;
 }
 
+// The audio tracks to burn: track files as given, and the audio tracks of each cue
+// sheet among them, whose gaps lie where the sheet puts them.
+struct AudioTrackList {
+  std::vector<std::string> paths;
+  std::vector<std::string> displayTexts;
+  std::vector<track_gap_t> gaps;  // one per track
+  bool hasSheet = false;
+};
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+bool ListAudioTracks(const BurnOptions& options, AudioTrackList* list, std::ostream& err) {
+  for (const std::string& argument : options.tracks) {
+    if (!cdaudio::HasCueExtension(argument)) {
+      list->paths.push_back(argument);
+      list->displayTexts.push_back(FileNameOf(argument));
+      list->gaps.push_back(track_gap_t{0, options.gapSeconds * 75, 0});
+      continue;
+    }
+    const cdaudio::CueBurnTracks sheet =
+        cdaudio::ReadCueBurnTracks(argument, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
+    switch (sheet.status) {
+      case cdaudio::CueBurnStatus::kOk:
+        break;
+      case cdaudio::CueBurnStatus::kSheetUnreadable:
+        err << "wavecast burn: " << argument << ": not a cue sheet with audio tracks\n";
+        return false;
+      case cdaudio::CueBurnStatus::kAudioFileMissing:
+        err << "wavecast burn: " << argument << ": the file of track " << sheet.problem_position
+            << " is missing\n";
+        return false;
+      case cdaudio::CueBurnStatus::kFileSharedByTracks:
+        err << "wavecast burn: " << argument << ": track " << sheet.problem_position
+            << " is part of a file; burn takes cue sheets with one WAV file per track "
+               "(convert the tracks into files first)\n";
+        return false;
+    }
+    list->hasSheet = true;
+    for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
+      list->paths.push_back(track.audio_file.string());
+      // The burn's track table holds 259 bytes of it; a cut must not split a character.
+      list->displayTexts.push_back(track.title.empty()
+                                       ? FileNameOf(track.audio_file.string())
+                                       : cdaudio::CutToBytes(track.title, sizeof(track_file_t::displayText) - 1));
+      list->gaps.push_back(track.gap);
+    }
+  }
+  if (list->paths.size() > 99) {
+    err << "wavecast burn: an audio CD holds at most 99 tracks\n";
+    return false;
+  }
+  return true;
+}
+
 // Track files the burn can write; a clear message for the others.
 bool CheckTracks(const std::vector<std::string>& tracks, std::ostream& err) {
   for (const std::string& path : tracks) {
@@ -305,6 +362,9 @@ bool FillCdText(const BurnOptions& options, CdTextEncoder* encoder, std::ostream
 int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   BurnOptions options;
   if (const int parsed = ParseOptions(args, &options, err); parsed != kExitOk) return parsed;
+  AudioTrackList audio;
+  if (!ListAudioTracks(options, &audio, err)) return kExitUsage;
+  options.tracks = audio.paths;
   if (!CheckTracks(options.tracks, err)) return kExitUsage;
   std::unique_ptr<cdaudio::DataDiscTree> dataTree;
   if (!options.dataPaths.empty()) {
@@ -327,14 +387,13 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   std::vector<track_file_t> tracks(options.tracks.size());
   for (size_t i = 0; i < tracks.size(); ++i) {
     std::strncpy(tracks[i].path, options.tracks[i].c_str(), sizeof tracks[i].path - 1);
-    const std::string& path = options.tracks[i];
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    std::strncpy(tracks[i].displayText, name.c_str(), sizeof tracks[i].displayText - 1);
+    std::strncpy(tracks[i].displayText, audio.displayTexts[i].c_str(), sizeof tracks[i].displayText - 1);
   }
   TerminalSink sink(out, err, options.yes);
   const auto previous = std::signal(SIGINT, OnInterrupt);
   CBurnHelper helper;
   if (withCdText) helper.SetCdText(&encoder);
+  if (audio.hasSheet) helper.SetTrackGaps(audio.gaps.data());
   // Audio tracks and data together make a CD-Extra: the audio session, then the data.
   const int32_t discType = dataTree == nullptr ? kDiscAudio : (tracks.empty() ? kDiscData : kDiscCdExtra);
   const int32_t burned = helper.Burn(&sink, recorder, dataTree.get(), options.speed, discType, nullptr,
@@ -352,11 +411,12 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
 const SubcommandRegistration kRegistration({
     "burn",
-    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio TRACK...] [--data PATH... "
+    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio TRACK|SHEET.cue...] [--data PATH... "
     "[--label TEXT]] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
     "[--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
     "Burn an audio CD session-at-once from 44.1 kHz 16-bit stereo WAV (or .dat/.mpg) track "
-    "files, with CD-TEXT when titles are given; a data disc (ISO 9660 + Joliet) from files and "
+    "files and cue sheets of one WAV file per track (gaps where the sheet puts them), with "
+    "CD-TEXT when titles are given; a data disc (ISO 9660 + Joliet) from files and "
     "folders with --data (both: a CD-Extra), or its image into a file with --image; --yes erases "
     "a rewritable disc without asking.",
     RunBurn,

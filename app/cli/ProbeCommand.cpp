@@ -30,6 +30,13 @@ std::string EndTime(const cdaudio::CueTrack& track) {
   return text;
 }
 
+// A track's file and kind as every consumer reads them.
+cdaudio::CueTrackInfo Describe(const std::string& path, const CueSheet& sheet, int32_t position) {
+  cdaudio::CueTrackInfo info;
+  cdaudio::DescribeCueTrack(path, sheet, position, info);
+  return info;
+}
+
 std::string Duration(const MediaInfo& info) {
   char text[48];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06d", info.hours, info.minutes, info.seconds,
@@ -101,11 +108,15 @@ void WriteSheetJson(JsonWriter& json, const std::string& path, const CueSheet& s
   json.Key("tracks").BeginArray();
   for (int32_t i = 0; ok && i < sheet.track_count; ++i) {
     const cdaudio::CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
+    const cdaudio::CueTrackInfo info = Describe(path, sheet, i + 1);
     json.BeginObject();
     json.Key("number").Integer(track.number);
     json.Key("title").String(track.title);
     json.Key("performer").String(track.performer);
     json.Key("end").String(EndTime(track));
+    // Only sheets of several files, or with data tracks, say more about a track.
+    if (info.file_name != sheet.file_name_uncut) json.Key("file").String(info.file_name);
+    if (!info.is_audio) json.Key("data").String(info.mode);
     json.EndObject();
   }
   json.EndArray();
@@ -157,8 +168,11 @@ void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& 
     if (!track.performer.empty()) out << " / " << track.performer;
     out << "  ends " << (track.end_minute + track.end_second + track.end_frame == 0
                              ? std::string("at the end of the file")
-                             : EndTime(track))
-        << "\n";
+                             : EndTime(track));
+    const cdaudio::CueTrackInfo info = Describe(path, sheet, i + 1);
+    if (info.file_name != sheet.file_name_uncut) out << "  in " << info.file_name;
+    if (!info.is_audio) out << "  data track (" << info.mode << ")";
+    out << "\n";
   }
 }
 

@@ -14,6 +14,10 @@
 namespace tonecast::cli {
 namespace {
 
+// The lines that describe the -vhook value.
+constexpr uint32_t kVideoFilterHelpFirst = 32000;
+constexpr uint32_t kVideoFilterHelpLast = 32003;
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -98,6 +102,14 @@ int Show(const std::string& name, std::ostream& out, std::ostream& err) {
     out << ")\n";
   }
   out << "Arguments:  " << Printable(profile->BuildArguments()) << "\n";
+  // Profiles that can carry video take filter hooks: say how they are written.
+  const std::string format = profile->GetFormat();
+  bool has_video_rows = format == "asf" || format == "xwmv";
+  for (const config::ProfileParameter& parameter : profile->Parameters()) has_video_rows |= parameter.name == "vhook";
+  if (has_video_rows) {
+    for (uint32_t id = kVideoFilterHelpFirst; id <= kVideoFilterHelpLast; ++id)
+      out << config::LanguageManager::Shared().GetString(id) << "\n";
+  }
   return kExitOk;
 }
 

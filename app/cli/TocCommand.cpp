@@ -61,7 +61,7 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
   for (std::size_t i = 0; i < toc->tracks.size(); ++i) {
     const cdaudio::TocTrack& track = toc->tracks[i];
     const std::string duration =
-        cdaudio::DurationText(cdaudio::TrackDurationSeconds(positions[i], positions[i + 1]));
+        cdaudio::DurationText(cdaudio::TrackDurationSeconds(*toc, i));
     if (json) {
       writer.BeginObject();
       writer.Key("number").Integer(track.number);

@@ -119,6 +119,8 @@ int JobList::AddCueSheet(const std::string& path) {
   }
   int first_row = -1;
   for (int32_t position = 1; position <= sheet->track_count; ++position) {
+    // Data tracks keep their place in the numbering but are no entries.
+    if (!sheet->tracks[static_cast<std::size_t>(position - 1)].is_audio) continue;
     const std::string source = cdaudio::MakeCueTrackSource(path, position);
     ShowStatus("Add " + source + "...");
     try {

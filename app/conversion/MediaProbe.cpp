@@ -231,6 +231,12 @@ bool ProbeCueTrack(const std::string& source, MediaInfo& info) {
   info.tags.author = track.performer.empty() ? track.sheet_performer : track.performer;
   info.tags.album = track.sheet_title;
   info.tags.track = track.track_number;
+  // Tags the file itself carries give way to the sheet's remarks only where it has them.
+  if (!track.sheet_genre.empty()) info.tags.genre = track.sheet_genre;
+  if (const std::string year = cdaudio::YearOfCueDate(track.sheet_date); !year.empty()) {
+    info.tags.year = year;
+  }
+  if (!track.sheet_comment.empty()) info.tags.comment = track.sheet_comment;
   return true;
 }
 

@@ -89,6 +89,7 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   CCreateDisc session;
   session.Init(&create);
   session.SetCdText(cdText_);
+  session.SetTrackGaps(trackGaps_);
   lastResult_ = session.BeginCreate();
   return 0;
 }

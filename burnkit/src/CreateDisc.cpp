@@ -278,6 +278,14 @@ int32_t CCreateDisc::CreateGeneric() {
     }
     const int32_t padding = track.trackMode == 4 ? 2 : 0;
     track.length = sectors + padding;
+    if (trackGaps_ != nullptr && !table.empty()) {
+      // The pregap as the list places it; each track keeps at least a sector of its own.
+      const track_gap_t& gap = trackGaps_[i];
+      track.pregap = std::max(gap.silenceSectors, 0);
+      track.pregapInPreviousData =
+          std::clamp(gap.previousDataSectors, 0, std::max(table.back().length - 1, 0));
+      track.pregapInOwnData = std::clamp(gap.ownDataSectors, 0, track.length - 1);
+    }
     track.start = position + track.pregap;
     position += track.pregap + track.length - padding;
     table.push_back(track);

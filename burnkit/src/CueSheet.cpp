@@ -51,12 +51,14 @@ int32_t SendCUESheetWithLeadIn(ICdRecorder* recorder, int32_t count, const Track
         }
       }
     }
+    const int32_t index1 = track.start + (i == 0 ? 0 : track.pregapInOwnData);
     if (i == 0) {
       AppendEntry(sheet, ctlAdr(track), track.number, 0, form, track.start - 150);
-    } else if (track.pregap != 0) {
-      AppendEntry(sheet, ctlAdr(track), track.number, 0, form, track.start - track.pregap);
+    } else if (const int32_t index0 = track.start - track.pregap - track.pregapInPreviousData;
+               index0 < index1) {
+      AppendEntry(sheet, ctlAdr(track), track.number, 0, form, index0);
     }
-    AppendEntry(sheet, ctlAdr(track), track.number, 1, form, track.start);
+    AppendEntry(sheet, ctlAdr(track), track.number, 1, form, index1);
   }
   const TrackRecord& last = tracks[count - 1];
   AppendEntry(sheet, ctlAdr(last), 0xAA, 1, 0x01, last.start + last.length);

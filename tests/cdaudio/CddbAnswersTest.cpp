@@ -99,6 +99,7 @@ TEST(CddbAnswers, MalformedRecordsFail) {
       replaced("DISCID=7a0aa30b,12345678", "DISCLD=7a0aa30b"),
       without("DTITLE=The Artist / The Al\r\nDTITLE=bum\r\n"),
       replaced("TTITLE1=Middle\\tPart", "TTITLE1 Middle"),
+      replaced("TTITLE1=Middle\\tPart", "TD=xTTITLE1=Middle"),  // "TTITLE" only after the "="
   };
   for (const std::string& text : bad) EXPECT_FALSE(ParseXmcdRecord(text, 1).has_value()) << text;
 }

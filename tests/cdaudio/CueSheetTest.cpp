@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/cdaudio/CueText.h"
 #include "tests/cdaudio/CueTestFiles.h"
 
 namespace tonecast::cdaudio {
@@ -98,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, CueSheetSyntax,
     ::testing::Values(
         SyntaxCase{"RemarkOfWordsOnly", "REM COMMENT \"made by hand\" ExactAudioCopy\n" + kTrack, true},
-        SyntaxCase{"RemarkEndingInNumber", "REM DATE 1999\n" + kTrack, false},
-        SyntaxCase{"NoLineEndAtTheEnd", "TRACK 01 AUDIO\nINDEX 01 00:00:00", false},
-        SyntaxCase{"EmptyLineInHeader", "TITLE x\n\n" + kTrack, false},
-        SyntaxCase{"EmptyLineInTrack", "TITLE x\nTRACK 01 AUDIO\n\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"RemarkEndingInNumber", "REM DATE 1999\n" + kTrack, true},
+        SyntaxCase{"NoLineEndAtTheEnd", "TRACK 01 AUDIO\nINDEX 01 00:00:00", true},
+        SyntaxCase{"EmptyLineInHeader", "TITLE x\n\n" + kTrack, true},
+        SyntaxCase{"EmptyLineInTrack", "TITLE x\nTRACK 01 AUDIO\n\nINDEX 01 00:00:00\n", true},
         SyntaxCase{"DataTrack", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", false},
-        SyntaxCase{"Pregap", "TITLE x\nTRACK 01 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"Pregap", "TITLE x\nTRACK 01 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:00:00\n", true},
         SyntaxCase{"HeaderLineAfterTrack", "TITLE x\n" + kTrack + "FILE b.wav WAVE\n" + kTrack, false},
         SyntaxCase{"NoTrack", "TITLE x\nFILE a.wav WAVE\n", false},
         SyntaxCase{"TrackWithoutLines", "TITLE x\nTRACK 01 AUDIO\n", false},
@@ -115,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"QuoteAcrossLines", "TITLE \"two\nlines\"\n" + kTrack, true},
         SyntaxCase{"UnquotedFileNameWithDot", "FILE a.wav WAVE\n" + kTrack, false},
         SyntaxCase{"EmptyFile", "", false},
+        SyntaxCase{"OnlyEmptyLines", "\n\r\n\n", false},
+        SyntaxCase{"UnknownCommandWithNumbers", "DISCNUMBER 1\nTOTALDISCS 2\n" + kTrack, true},
+        SyntaxCase{"TrackOfUnknownType", "TRACK 01 VIDEO\nINDEX 01 00:00:00\n", false},
+        SyntaxCase{"IndexWithoutTime", "TRACK 01 AUDIO\nINDEX 01\n", false},
+        SyntaxCase{"DataModeAsTitle", "TITLE MODE1/2352\n" + kTrack, false},
         SyntaxCase{"BinaryJunk", std::string("\x00\x01\xff\xfe" "TRACK\x00\x7f\n\n", 12), false}),
     [](const ::testing::TestParamInfo<SyntaxCase>& param_info) { return param_info.param.name; });
 
@@ -135,6 +141,22 @@ TEST(CueSheet, KeepsOnlyIndexOneAndEchoesStrayCharacters) {
   EXPECT_EQ(parsed.out, "-.yyparse() completed successfully!\n");
 }
 
+// Words that became keywords stay words where sheets could always hold them.
+TEST(CueSheet, NewKeywordsAreWordsWhereTheyDoNotBeginALine) {
+  ScratchFolder folder;
+  Parsed parsed = ParseText(folder,
+                            "TITLE FLAGS\nPERFORMER REM\nSONGWRITER two words\nPREGAP\nPOSTGAP x y\n"
+                            "CDTEXTFILE\nTRACK 01 AUDIO\nTITLE CDG\nSONGWRITER PREGAP\nINDEX 01 00:00:00\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.err;
+  EXPECT_EQ(parsed.sheet->title, "FLAGS");
+  EXPECT_EQ(parsed.sheet->performer, "REM");
+  EXPECT_EQ(parsed.sheet->songwriter, "");
+  EXPECT_EQ(parsed.sheet->tracks[0].title, "CDG");
+  EXPECT_EQ(parsed.sheet->tracks[0].songwriter, "PREGAP");
+  EXPECT_TRUE(parsed.sheet->tracks[0].is_audio);
+  EXPECT_TRUE(parsed.sheet->remarks.empty());
+}
+
 TEST(CueSheet, TrackArrayDoublesFromTwentySlots) {
   for (const auto& [tracks, capacity] : {std::pair{19, 20}, {20, 40}, {25, 40}, {100, 160}}) {
     ScratchFolder folder;
@@ -153,21 +175,25 @@ TEST(CueSheet, TrackArrayDoublesFromTwentySlots) {
   }
 }
 
-TEST(CueSheet, TextsAreCutToSixtyFourCharactersButTheFileNameIsKeptWhole) {
+TEST(CueSheet, TextsAreKeptWholeUpToABoundNeverSplittingACharacter) {
   ScratchFolder folder;
   const std::string long_name(300, 'n');
   const std::string long_title(5000, 't');
   std::string umlauts;
-  for (int i = 0; i < 70; ++i) umlauts += "\xC3\xBC";  // ü
+  for (int i = 0; i < 700; ++i) umlauts += "\xC3\xBC";  // ü, two bytes each
+  const std::string title_of_200(200, 'T');
   Parsed parsed = ParseText(folder, "TITLE \"" + long_title + "\"\nPERFORMER \"" + umlauts +
                                         "\"\nFILE \"" + long_name + ".wav\" WAVE\n" +
-                                        "TRACK 01 AUDIO\nTITLE " + long_title + "\n" +
+                                        "TRACK 01 AUDIO\nTITLE " + title_of_200 + "\n" +
                                         "INDEX 01 00:00:00\n");
   ASSERT_EQ(parsed.result, 0) << parsed.err;
-  EXPECT_EQ(parsed.sheet->title, std::string(64, 't'));
-  EXPECT_EQ(parsed.sheet->tracks[0].title, std::string(64, 't'));
-  EXPECT_EQ(parsed.sheet->performer, umlauts.substr(0, 128));  // 64 characters, 128 bytes
-  EXPECT_EQ(parsed.sheet->file_name, std::string(64, 'n'));
+  EXPECT_EQ(parsed.sheet->title, std::string(kCueTextMaxBytes, 't'));
+  EXPECT_EQ(parsed.sheet->tracks[0].title, title_of_200);
+  EXPECT_EQ(parsed.sheet->performer, umlauts.substr(0, kCueTextMaxBytes));
+  // A bound of odd bytes falls inside a two-byte character: the character goes whole.
+  static_assert(kCueTextMaxBytes % 2 == 0);
+  EXPECT_EQ(CutToBytes(umlauts, kCueTextMaxBytes - 1), umlauts.substr(0, kCueTextMaxBytes - 2));
+  EXPECT_EQ(parsed.sheet->file_name, long_name + ".wav");
   EXPECT_EQ(parsed.sheet->file_name_uncut, long_name + ".wav");
 }
 
@@ -184,7 +210,7 @@ TEST(CueSheet, TextIsUtf8WhenValidElseCodePage1252) {
 
 TEST(CueSheet, ReportsTheLineOfASyntaxError) {
   ScratchFolder folder;
-  Parsed parsed = ParseText(folder, "TITLE x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:02:00\n");
+  Parsed parsed = ParseText(folder, "TITLE x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nCATALOG 0724384260958\n");
   EXPECT_EQ(parsed.result, 1);
   // The count is of line ends read before the fault, as the messages have always said.
   EXPECT_EQ(parsed.err, "Parse error on line 3: parse error\n");

@@ -62,6 +62,20 @@ TEST(DiscToc, DurationBorrowsOnceForSecondsAndOnceForFrames) {
   };
   for (const Case& c : cases) EXPECT_EQ(TrackDurationSeconds(c.start, c.next), c.seconds);
   EXPECT_EQ(DurationText(238), "03:58");
+
+  // An enhanced CD: the last audio track ends at its session's lead-out, not at the
+  // data track 11400 frames later; tracks within one session end where the next starts.
+  DiscToc enhanced;
+  enhanced.first_track = 1;
+  enhanced.last_track = 3;
+  enhanced.tracks = {{1, 0, true}, {2, 398, true}, {3, 12181, false}};
+  enhanced.leadout_lsn = 12207;
+  EXPECT_EQ(TrackDurationSeconds(enhanced, 0), 5);
+  EXPECT_EQ(TrackEndPosition(enhanced, 1), EntryOfLsn(781));
+  EXPECT_EQ(TrackDurationSeconds(enhanced, 1), 5);
+  DiscToc data_first = enhanced;
+  data_first.tracks = {{1, 0, false}, {2, 12000, true}, {3, 15000, true}};
+  EXPECT_EQ(TrackEndPosition(data_first, 0), EntryOfLsn(12000));
   EXPECT_EQ(MsfText(EntryOfLsn(0)), "00:02:00");
   EXPECT_EQ(MsfText(EntryOfLsn(4500 * 10 + 75 * 3 + 7 - 150)), "10:03:07");
 }
@@ -97,6 +111,15 @@ TEST(RipTrackModel, RowsForAudioTracksWithTitlesByTocPosition) {
   model.ApplyTitles(looked_up);
   EXPECT_EQ(model.CellText(0, RipColumn::kTitle), "Opening");
   EXPECT_EQ(model.CellText(1, RipColumn::kTitle), "Closing");
+  RipProfileValues flac;
+  flac.format = "flac";
+  model.SetProfileValues(1, flac);
+  model.SetRipped(1, true);
+  model.SetChecked(0, false);
+  model.SetState(7, "out of range");
+  EXPECT_EQ(model.CellText(1, RipColumn::kFormat), "FLAC");
+  EXPECT_TRUE(model.Row(1).track.ripped);
+  EXPECT_FALSE(model.Row(0).checked);
   model.Clear();
   EXPECT_EQ(model.RowCount(), 0);
   EXPECT_EQ(model.TotalSeconds(), 0);

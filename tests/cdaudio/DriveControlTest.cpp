@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "app/cdaudio/MediaChangeWatcher.h"
 #include "tests/cdaudio/CueTestFiles.h"
 #include "tests/cdaudio/DiscImageFiles.h"
 
@@ -30,6 +33,17 @@ TEST(DriveControl, MediaChangesReachTheBurningLibrarysDeviceChangeTest) {
   EXPECT_EQ(DeviceChangeAt({"/dev/sr1", false}, 'E', drives), 2);
   EXPECT_EQ(DeviceChangeAt({"/dev/sr1", true}, 'D', drives), 0);
   EXPECT_EQ(DeviceChangeAt({"/dev/sr7", true}, 'D', drives), 0);
+}
+
+TEST(DriveControl, MediaWatcherStopsPromptlyWithOrWithoutUdev) {
+  const auto started = std::chrono::steady_clock::now();
+  {
+    MediaChangeWatcher watcher([](const platform::MediaChange&) {});
+    // In a container without netlink there is nothing to watch; either way the
+    // watcher must end without waiting for an event.
+    (void)watcher.watching();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -245,4 +245,63 @@ TEST_F(BurnCommand, CdExtraPutsTheDataSessionAfterTheAudio) {
       << info.output;
 }
 
+// A sheet of one file per track, as rippers write it: the gap before track 2 ends
+// the first file, the one before track 3 starts its own file, and track 4 has a
+// PREGAP of silence. The disc puts each INDEX 00 and INDEX 01 where the sheet says,
+// and holds every file whole, in order, with the silence between.
+TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
+  const uint32_t kFramesPerSector = 588;
+  WriteWav(File("a.wav"), 300 * kFramesPerSector);
+  WriteWav(File("b.wav"), 225 * kFramesPerSector);
+  WriteWav(File("c.wav"), 150 * kFramesPerSector);
+  WriteWav(File("d.wav"), 100 * kFramesPerSector);
+  std::string longTitle;
+  for (int i = 0; i < 200; ++i) longTitle += "\xC3\xBC";  // 400 bytes, more than the track table holds
+  std::ofstream(File("tracks.cue")) << "REM DATE 2024\n"
+                                       "TITLE \"Gaps\"\n"
+                                       "FILE \"a.wav\" WAVE\n"
+                                       "  TRACK 01 AUDIO\n"
+                                       "    TITLE \"Alpha\"\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n"
+                                       "    TITLE \"Beta\"\n"
+                                       "    INDEX 00 00:03:00\n"
+                                       "FILE \"b.wav\" WAVE\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "FILE \"c.wav\" WAVE\n"
+                                       "  TRACK 03 AUDIO\n"
+                                       "    TITLE \"" + longTitle + "\"\n"
+                                       "    INDEX 00 00:00:00\n"
+                                       "    INDEX 01 00:00:30\n"
+                                       "FILE \"d.wav\" WAVE\n"
+                                       "  TRACK 04 AUDIO\n"
+                                       "    PREGAP 00:01:00\n"
+                                       "    INDEX 01 00:00:00\n";
+  const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("disc.cue"), "--audio", File("tracks.cue")});
+  ASSERT_EQ(burned.exitCode, 0) << burned.output;
+  EXPECT_NE(burned.output.find("track: Beta\n"), std::string::npos) << burned.output;
+  // Cut to whole characters: 129 of two bytes fill 258 of the 259 bytes.
+  EXPECT_NE(burned.output.find("track: " + longTitle.substr(0, 258) + "\n"), std::string::npos) << burned.output;
+  const std::string cue = ReadBytes(File("disc.cue"));
+  for (const char* expected : {"TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+                               "TRACK 02 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n",
+                               "TRACK 03 AUDIO\n    INDEX 00 00:07:00\n    INDEX 01 00:07:30\n",
+                               "TRACK 04 AUDIO\n    INDEX 00 00:09:00\n    INDEX 01 00:10:00\n",
+                               "REM LEADOUT 00:11:25\n"}) {
+    EXPECT_NE(cue.find(expected), std::string::npos) << expected << "\nin\n" << cue;
+  }
+  const auto audioOf = [this](const char* name) { return ReadBytes(File(name)).substr(44); };
+  const std::string expectedBin =
+      audioOf("a.wav") + audioOf("b.wav") + audioOf("c.wav") + std::string(75 * 2352, '\0') + audioOf("d.wav");
+  EXPECT_TRUE(ReadBytes(File("disc.bin")) == expectedBin);
+
+  // A sheet whose tracks share one file is refused up front: its tracks are no files.
+  std::ofstream(File("whole.cue")) << "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                      "TRACK 02 AUDIO\nINDEX 01 00:02:00\n";
+  const Outcome refused = Wavecast({"burn", "--recorder", "image:" + File("no.cue"), "--audio", File("whole.cue")});
+  EXPECT_EQ(refused.exitCode, 2) << refused.output;
+  EXPECT_NE(refused.output.find("track 1 is part of a file"), std::string::npos) << refused.output;
+  EXPECT_FALSE(std::filesystem::exists(File("no.cue")));
+}
+
 }  // namespace

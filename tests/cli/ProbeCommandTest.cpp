@@ -76,6 +76,29 @@ TEST(ProbeCommand, JsonHasOneObjectPerArgumentAndFailsOnUnknownFiles) {
   EXPECT_NE(bad.out.find("\"ok\":true"), std::string::npos);  // tone.wav still reported
 }
 
+// Tracks in files of their own, and data tracks, say so; the rest reads as before.
+TEST(ProbeCommand, SheetOfSeveralFilesNamesEachTracksFileAndItsDataTracks) {
+  const MediaFolder& media = MediaFolder::Get();
+  const auto sheet = media.Write("files.cue",
+                                 "FILE \"game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                                 "FILE \"tone.wav\" WAVE\nTRACK 02 AUDIO\nTITLE \"Tone\"\nINDEX 01 00:00:00\n");
+  const ProbeRun json = Probe({sheet.string(), "--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.out;
+  EXPECT_NE(json.out.find("\"file\":\"game.bin\",\"file_type\":\"BINARY\",\"tracks\":["
+                          "{\"number\":1,\"title\":\"\",\"performer\":\"\",\"end\":\"00:00:00\","
+                          "\"data\":\"MODE1/2352\"},"
+                          "{\"number\":2,\"title\":\"Tone\",\"performer\":\"\",\"end\":\"00:00:00\","
+                          "\"file\":\"tone.wav\"}]"),
+            std::string::npos)
+      << json.out;
+  const ProbeRun text = Probe({sheet.string()});
+  EXPECT_NE(text.out.find("|1  track 1    ends at the end of the file  data track (MODE1/2352)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("|2  track 2  Tone  ends at the end of the file  in tone.wav\n"), std::string::npos)
+      << text.out;
+}
+
 TEST(ProbeCommand, TextOutputAndUsage) {
   const MediaFolder& media = MediaFolder::Get();
   const ProbeRun text = Probe({media / "tone.wav"});

@@ -247,6 +247,27 @@ TEST_F(WavecastRip, TheCueSheetNamesEveryTrackFileAndItsPregap) {
   EXPECT_GT(layout_[1].pregap, 0);
 }
 
+// The sheet recreates the disc: burned again from the ripped WAV files, the new
+// image holds the same samples with every track starting where it did.
+TEST_F(WavecastRip, BurningTheRipsCueSheetRecreatesTheDisc) {
+  const fs::path out = Out("again");
+  const auto rip = RunWavecast({"rip", Image(), "--profile", "wav", "--out", out.string(), "--cue"});
+  ASSERT_EQ(rip.exit_code, 0) << rip.Output();
+  const std::string copy = (Out("again-disc") / "disc.cue").string();
+  fs::create_directories(Out("again-disc"));
+  tonecast::testing::BurnAudioImage(copy, {(Album(out) / "unknown album.cue").string()});
+  const std::vector<ImageTrack> layout = tonecast::testing::ReadImageLayout(copy);
+  ASSERT_EQ(layout.size(), layout_.size());
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layout[i].start, layout_[i].start);
+    EXPECT_EQ(layout[i].FileStart(), layout_[i].FileStart());
+  }
+  EXPECT_EQ(layout.back().end, layout_.back().end);
+  EXPECT_TRUE(tonecast::testing::ReadFileBytes((Out("again-disc") / "disc.bin").string()) ==
+              tonecast::testing::ReadFileBytes(Bin()));
+}
+
 TEST_F(WavecastRip, RefusesWhatItCannotRip) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"rip"}, "name a drive"},

@@ -39,12 +39,13 @@ void WriteWav(const std::filesystem::path& path, uint32_t frames) {
 // "N: MM:SS:FF  LSN type" rows of cd-info's track list, as "N MM:SS:FF LSN type".
 std::vector<std::string> CdInfoRows(const std::string& output) {
   std::vector<std::string> rows;
-  const std::regex row(R"(^\s*(\d+): (\d\d:\d\d:\d\d)\s+(\d+) (audio|data|leadout))");
+  const std::regex row(R"(^\s*(\d+): (\d\d:\d\d:\d\d)\s+(\d+) (\w+))");
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     std::smatch match;
     if (!std::regex_search(line, match, row)) continue;
+    // Data tracks show their mode ("data", "XA", ...).
     const std::string kind = match[4] == "audio" ? "audio" : match[4] == "leadout" ? "leadout" : "data";
     rows.push_back(match[1].str() + " " + match[2].str() + " " + std::to_string(std::stol(match[3])) + " " + kind);
   }
@@ -68,26 +69,53 @@ std::vector<std::string> OurRows(const std::string& json) {
   return rows;
 }
 
-TEST(TocCommand, ImageFromTheVirtualRecorderReadsAsCdInfoReadsIt) {
+TEST(TocCommand, ImagesFromTheVirtualRecorderReadAsCdInfoReadsThem) {
   ScratchFolder folder;
   WriteWav(folder.path() / "a.wav", 44100 * 4 + 588 * 7);
   WriteWav(folder.path() / "b.wav", 44100 * 6 + 588 * 50);
-  const std::string cue = (folder.path() / "disc.cue").string();
-  const auto burn = RunWavecast({"burn", "--recorder", "image:" + cue, "--audio", (folder.path() / "a.wav").string(),
-                                 (folder.path() / "b.wav").string(), (folder.path() / "a.wav").string()});
-  ASSERT_EQ(burn.exit_code, 0) << burn.Output();
+  std::filesystem::create_directories(folder.path() / "tree");
+  std::ofstream(folder.path() / "tree" / "notes.txt") << "liner notes\n";
+  const std::string a = (folder.path() / "a.wav").string();
+  const std::string b = (folder.path() / "b.wav").string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> content;
+    std::string first_last;
+    std::vector<std::string> durations;
+  };
+  const std::vector<Case> cases = {
+      {"audio", {"--audio", a, b, a}, R"("first":1,"last":3)", {"00:06", "00:08", "00:04"}},
+      // CD-Extra: the data track in a second session; the last audio track ends at
+      // the first session's lead-out.
+      {"extra", {"--audio", a, b, "--data", (folder.path() / "tree").string()}, R"("first":1,"last":3)",
+       {"00:06", "00:06", "00:00"}},
+  };
+  for (const Case& c : cases) {
+    const std::string cue = (folder.path() / (c.name + ".cue")).string();
+    std::vector<std::string> burn_args = {"burn", "--recorder", "image:" + cue};
+    burn_args.insert(burn_args.end(), c.content.begin(), c.content.end());
+    const auto burn = RunWavecast(burn_args);
+    ASSERT_EQ(burn.exit_code, 0) << burn.Output();
 
-  const auto toc = RunWavecast({"toc", cue, "--json"});
-  ASSERT_EQ(toc.exit_code, 0) << toc.Output();
-  const tonecast::peers::ToolRun cd_info =
-      tonecast::peers::RunTool({"cd-info", "--no-header", "--no-device-info", "--no-analyze", "--cue-file", cue});
-  ASSERT_EQ(cd_info.exitCode, 0) << cd_info.errors;
-  const std::vector<std::string> expected = CdInfoRows(cd_info.output);
-  ASSERT_EQ(expected.size(), 4u) << cd_info.output;
-  EXPECT_EQ(OurRows(toc.out), expected) << toc.out;
-  EXPECT_NE(toc.out.find(R"("first":1,"last":3)"), std::string::npos) << toc.out;
-  EXPECT_TRUE(std::regex_search(toc.out, std::regex(R"("discid":"[0-9a-f]{8}")"))) << toc.out;
+    const auto toc = RunWavecast({"toc", cue, "--json"});
+    ASSERT_EQ(toc.exit_code, 0) << toc.Output();
+    const tonecast::peers::ToolRun cd_info =
+        tonecast::peers::RunTool({"cd-info", "--no-header", "--no-device-info", "--no-analyze", "--cue-file", cue});
+    ASSERT_EQ(cd_info.exitCode, 0) << cd_info.errors;
+    const std::vector<std::string> expected = CdInfoRows(cd_info.output);
+    ASSERT_EQ(expected.size(), 4u) << cd_info.output;
+    EXPECT_EQ(OurRows(toc.out), expected) << c.name << "\n" << toc.out;
+    EXPECT_NE(toc.out.find(c.first_last), std::string::npos) << toc.out;
+    EXPECT_TRUE(std::regex_search(toc.out, std::regex(R"("discid":"[0-9a-f]{8}")"))) << toc.out;
+    std::vector<std::string> durations;
+    const std::regex duration(R"re("duration":"(\d\d:\d\d)")re");
+    for (std::sregex_iterator it(toc.out.begin(), toc.out.end(), duration), end; it != end; ++it) {
+      durations.push_back((*it)[1].str());
+    }
+    EXPECT_EQ(durations, c.durations) << c.name;
+  }
 
+  const std::string cue = (folder.path() / "audio.cue").string();
   const auto drives = RunWavecast({"drives", "--image", cue, "--json"});
   ASSERT_EQ(drives.exit_code, 0) << drives.Output();
   EXPECT_NE(drives.out.find(R"("device":")" + cue + R"re(","name":"disc image","disc":true,"audio_tracks":3})re"),

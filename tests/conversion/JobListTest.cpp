@@ -131,10 +131,38 @@ TEST_F(JobListTest, CueSheetAddsOneRowPerTrackWithStatusTexts) {
   EXPECT_EQ(pumped, 3);
 
   sink.texts.clear();
-  const auto bad = media.Write("bad.cue", "TITLE x\n\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
-  EXPECT_EQ(list.AddFile(bad.string()), -1);
-  EXPECT_EQ(list.RowCount(), 4);
-  EXPECT_TRUE(sink.texts.empty());
+  for (const char* bad_text : {"TITLE x\nTRACK 01 AUDIO\n",  // a track of no lines
+                               "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"}) {
+    const auto bad = media.Write("bad.cue", bad_text);
+    EXPECT_EQ(list.AddFile(bad.string()), -1);
+    EXPECT_EQ(list.RowCount(), 4);
+    EXPECT_TRUE(sink.texts.empty());
+  }
+}
+
+TEST_F(JobListTest, CueSheetWithADataTrackAddsItsAudioTracksTaggedFromItsRemarks) {
+  const auto sheet = media.Write("mixed.cue",
+                                 "REM GENRE \"Hard Rock\"\nREM DATE 1999/05/01\nREM COMMENT \"Ripper v1.6\"\n"
+                                 "TITLE \"Album\"\nFILE \"Whole Album.wav\" WAVE\n"
+                                 "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                                 "TRACK 02 AUDIO\nTITLE \"Second\"\nINDEX 01 00:04:00\n"
+                                 "TRACK 03 AUDIO\nTITLE \"Third\"\nINDEX 01 00:09:00\n");
+  std::vector<config::ProfileParameter> parameters = TagAndAudioParameters();
+  parameters.push_back(Param("genre", "", ""));
+  parameters.push_back(Param("comment", "", ""));
+  list.SetCurrentProfile(MemoryProfile(parameters, "mp3", "mp3", "MP3 128k"));
+  ASSERT_EQ(list.AddFile(sheet.string()), 0);
+  ASSERT_EQ(list.RowCount(), 2);
+  // Sources keep the sheet's numbering, data track counted.
+  EXPECT_EQ(list.Row(0).source_path, sheet.string() + "|2");
+  EXPECT_EQ(list.Row(1).source_path, sheet.string() + "|3");
+  EXPECT_EQ(list.Row(0).duration, "00:00:05");
+  auto rows = list.LockRows();
+  const auto& profile = *rows.JobAt(1).profile;
+  EXPECT_EQ(profile.GetValue("title"), "Third");
+  EXPECT_EQ(profile.GetValue("genre"), "Hard Rock");
+  EXPECT_EQ(profile.GetValue("year"), "1999");
+  EXPECT_EQ(profile.GetValue("comment"), "Ripper v1.6");
 }
 
 TEST_F(JobListTest, CueTrackWithoutItsAudioFileIsUnknownAndItsProfileGetsNoTags) {

@@ -122,7 +122,9 @@ TEST(XcoderCommandLine, PathsStayWholeWhateverTheyHold) {
 TEST(XcoderCommandLine, RemainingOptionsAreAcceptedAndListedOnceAsIgnored) {
   const auto request = ParseOk({"-i", "in.wav", "-s", "352x288 (cif)", "-vcodec", "mpeg4", "-deinterlace", "-r", "25",
                                 "-s", "cif", "-standard", "pal", "-threads", "2", "-track", "1", "-bitexact", "out.mp3"});
-  EXPECT_EQ(request.ignored_options, (std::vector<std::string>{"-s", "-vcodec", "-deinterlace", "-r", "-standard"}));
+  EXPECT_EQ(request.ignored_options, (std::vector<std::string>{"-standard"}));
+  // Video options are kept for a video output, and listed once for a warning elsewhere.
+  EXPECT_EQ(request.video.given, (std::vector<std::string>{"-s", "-vcodec", "-deinterlace", "-r"}));
   EXPECT_EQ(request.threads, 2);
   EXPECT_EQ(request.audio_track, 1);
   EXPECT_TRUE(request.bitexact);

@@ -84,5 +84,52 @@ TEST_F(XcoderCueTracks, BadSheetsAndTracksFailWithAnError) {
   }
 }
 
+// One file per track, as rippers write them: the gap before track 2 ends the first
+// file (INDEX 00 before the next FILE line), the one before track 3 starts the third
+// file. Each track is its whole file, whatever the gaps, sample for sample, also
+// for files that do not end on a CD frame.
+TEST(XcoderCueTrackFiles, EveryTrackGivesItsFileBack) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("01 - One.wav"), 1.3, 44100, 2, 330);
+  MakeTone(folder.Path("02 - Two.wav"), 0.77, 44100, 2, 550);
+  MakeTone(folder.Path("03 - Three.wav"), 1.01, 44100, 2, 770);
+  std::ofstream(folder.Path("tracks.cue")) << "REM DATE 2001\n"
+                                              "TITLE \"Album\"\n"
+                                              "FILE \"01 - One.wav\" WAVE\n"
+                                              "  TRACK 01 AUDIO\n"
+                                              "    INDEX 01 00:00:00\n"
+                                              "  TRACK 02 AUDIO\n"
+                                              "    INDEX 00 00:01:10\n"
+                                              "FILE \"02 - Two.wav\" WAVE\n"
+                                              "    INDEX 01 00:00:00\n"
+                                              "FILE \"03 - Three.wav\" WAVE\n"
+                                              "  TRACK 03 AUDIO\n"
+                                              "    INDEX 00 00:00:00\n"
+                                              "    INDEX 01 00:00:30";  // no last line end
+  const char* files[] = {"01 - One.wav", "02 - Two.wav", "03 - Three.wav"};
+  for (int number = 1; number <= 3; ++number) {
+    SCOPED_TRACE(number);
+    const std::string output = folder.Path("out" + std::to_string(number) + ".wav");
+    const auto run = RunXcoder(folder.Path("tracks.cue") + "|" + std::to_string(number), {}, output);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<int16_t> expected = DecodeS16(folder.Path(files[number - 1]));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(DecodeS16(output), expected);
+  }
+}
+
+TEST(XcoderCueTrackFiles, DataTrackIsNoSource) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("game.wav"), 1.0, 44100, 2);
+  std::ofstream(folder.Path("game.cue")) << "FILE \"game.wav\" WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                                            "TRACK 02 AUDIO\nINDEX 01 00:00:30\n";
+  const std::string output = folder.Path("never.wav");
+  const auto run = RunXcoder(folder.Path("game.cue") + "|1", {}, output);
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("is a data track (MODE1/2352), not audio"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(RunXcoder(folder.Path("game.cue") + "|2", {}, output).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace tonecast::xcoder::testing

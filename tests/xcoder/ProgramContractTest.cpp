@@ -12,6 +12,7 @@
 #include "xcoder/CommandLine.h"
 #include "xcoder/OptionTable.h"
 #include "xcoder/OutputFormats.h"
+#include "xcoder/VideoConversion.h"
 
 namespace tonecast::xcoder {
 namespace {
@@ -104,7 +105,9 @@ TEST(XcoderProgramContract, ConversionJobs) {
   EXPECT_EQ(Tag(request, TagField::Genre), "Rock");
   EXPECT_TRUE(request.want_id3v1);
   EXPECT_TRUE(request.want_id3v2);
-  EXPECT_EQ(request.ignored_options, std::vector<std::string>{"-vcodec"});
+  EXPECT_TRUE(request.ignored_options.empty());
+  EXPECT_EQ(request.video.given, std::vector<std::string>{"-vcodec"});
+  EXPECT_FALSE(IsVideoOutput(request, std::get<OutputPlan>(PlanOutput(request)))) << "an mp3 file carries no video";
 
   // FLAC: the frame turns the profile's -acodec into -f.
   const std::vector<ProfileParameter> flac = {Parameter("acodec", "flac"), Parameter("ab", "Auto"),
