@@ -20,11 +20,14 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 
+#include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/CueTrack.h"
+#include "app/cdaudio/DiscToc.h"
 #include "app/conversion/LibraryLog.h"
 
 extern "C" {
@@ -272,14 +275,36 @@ bool ProbeCueTrack(const std::string& source, MediaInfo& info) {
   return true;
 }
 
+// A CD track: 44.1 kHz 16-bit stereo for as long as the table of contents says.
+bool ProbeCdTrack(const cdaudio::CdaSource& source, MediaInfo& info) {
+  const std::optional<cdaudio::DiscToc> toc = cdaudio::ReadDiscToc(source.disc);
+  if (!toc) return false;
+  for (std::size_t i = 0; i < toc->tracks.size(); ++i) {
+    const cdaudio::TocTrack& track = toc->tracks[i];
+    if (track.number != source.track) continue;
+    if (!track.audio) return false;
+    const int32_t end = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].lsn : toc->leadout_lsn;
+    info.SetDurationMicroseconds(static_cast<int64_t>(end - track.lsn) * 1'000'000 / cdaudio::kFramesPerSecond);
+    constexpr int64_t kCdBitRate = 44100 * 16 * 2;
+    info.bit_rate = kCdBitRate;
+    info.audio.push_back({"cdda", 2, kCdBitRate, 44100});
+    info.tags.track = track.number;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ProbeMedia(const std::string& source, MediaInfo& info) {
   ResetInfo(source, info);
   const LibraryLogSubject subject(source);
   try {
+    const std::optional<cdaudio::CdaSource> cd_track = cdaudio::SplitCdaSource(source);
+    std::error_code missing;
     const bool probed = cdaudio::SplitCueTrackSource(source) ? ProbeCueTrack(source, info)
-                                                              : ProbeFile(source, info);
+                        : cd_track && !std::filesystem::exists(source, missing) ? ProbeCdTrack(*cd_track, info)
+                                                                                : ProbeFile(source, info);
     if (!probed) {
       std::string failure = info.probe_failure.empty() ? "not recognised" : std::move(info.probe_failure);
       ResetInfo(source, info);
