@@ -5,8 +5,9 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
+PREFIX     ?= /usr/local
 
-.PHONY: deps build run test test-unit test-tsan bench fuzz clean
+.PHONY: deps build run test test-unit test-tsan bench fuzz clean install deb
 
 deps:
 	scripts/install-deps
@@ -33,6 +34,16 @@ test-tsan:
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target tsan_suites
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_BUILD) -L tsan --output-on-failure -j $(JOBS) --timeout 600
+
+# The program folder under $(PREFIX)/lib/tonecast, `wavecast` in $(PREFIX)/bin, and the
+# desktop entry, icons, metainfo, man page and completion under $(PREFIX)/share.
+# DESTDIR stages the installation elsewhere, as usual.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, built by CPack: $(BUILD)/tonecast_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	scripts/run-benchmarks $(BUILD)

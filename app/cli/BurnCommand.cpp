@@ -409,6 +409,25 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return sink.completed() && helper.LastResult() == 1 ? kExitOk : kExitFailure;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
+     OptionArity::kValue},
+    {"--audio", "TRACK|SHEET.cue...", "Audio tracks: WAV (.dat/.mpg) files or cue sheets of one WAV per track.",
+     OptionArity::kRepeated, CompletionKind::kFile},
+    {"--data", "PATH...", "Files and folders for an ISO 9660 + Joliet data track.", OptionArity::kRepeated,
+     CompletionKind::kFile},
+    {"--label", "TEXT", "The data disc's volume label.", OptionArity::kValue},
+    {"--image", "FILE.iso", "Writes the data disc's image into a file instead of burning.", OptionArity::kValue,
+     CompletionKind::kFile},
+    {"--gap", "SECONDS", "The pause before each audio track.", OptionArity::kValue},
+    {"--speed", "N", "The write speed.", OptionArity::kValue},
+    {"--title", "TEXT", "The disc title for CD-TEXT.", OptionArity::kValue},
+    {"--performer", "TEXT", "The performer for CD-TEXT.", OptionArity::kValue},
+    {"--track-titles", "FILE", "Track titles for CD-TEXT, one a line.", OptionArity::kValue, CompletionKind::kFile},
+    {"--eject", "", "Ejects the disc when done."},
+    {"--yes", "", "Erases a rewritable disc that holds data without asking."},
+};
+
 const SubcommandRegistration kRegistration({
     "burn",
     "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio TRACK|SHEET.cue...] [--data PATH... "
@@ -420,6 +439,7 @@ const SubcommandRegistration kRegistration({
     "folders with --data (both: a CD-Extra), or its image into a file with --image; --yes erases "
     "a rewritable disc without asking.",
     RunBurn,
+    kOptions,
 });
 
 }  // namespace

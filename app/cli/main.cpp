@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ManPage.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #ifdef TONECAST_WITH_DESKTOP
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
                  "the command line works without one:\n";
   }
 #endif
-  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
     PrintHelp(std::cout);
     return kExitOk;
   }
@@ -31,10 +32,33 @@ int main(int argc, char** argv) {
     std::cout << "wavecast " TONECAST_VERSION "\n";
     return kExitOk;
   }
-  for (const Subcommand& subcommand : AllSubcommands()) {
-    if (subcommand.name == args[0]) {
-      return subcommand.run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
+  if (args[0] == "help") {
+    // The build writes the manual page and the completion script this way.
+    if (args[1] == "--man") {
+      WriteManPage(std::cout);
+      return kExitOk;
     }
+    if (args[1] == "--bash-completion") {
+      WriteBashCompletion(std::cout);
+      return kExitOk;
+    }
+    const Subcommand* subcommand = FindSubcommand(args[1]);
+    if (subcommand == nullptr) {
+      std::cerr << "wavecast: unknown command \"" << args[1] << "\" (see wavecast help)\n";
+      return kExitUsage;
+    }
+    PrintSubcommandHelp(*subcommand, std::cout);
+    return kExitOk;
+  }
+  if (const Subcommand* subcommand = FindSubcommand(args[0])) {
+    // --help anywhere among the options (not after "--", where it is a file name).
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+      if (args[i] == "--help" || args[i] == "-h") {
+        PrintSubcommandHelp(*subcommand, std::cout);
+        return kExitOk;
+      }
+    }
+    return subcommand->run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
   }
   std::cerr << "wavecast: unknown command \"" << args[0] << "\" (see wavecast help)\n";
   return kExitUsage;
