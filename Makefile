@@ -38,11 +38,13 @@ test-tsan:
 # The program folder under $(PREFIX)/lib/tonecast, `wavecast` in $(PREFIX)/bin, and the
 # desktop entry, icons, metainfo, man page and completion under $(PREFIX)/share.
 # DESTDIR stages the installation elsewhere, as usual.
-install: build
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target installable
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, built by CPack: $(BUILD)/tonecast_<version>_<arch>.deb.
-deb: build
+deb: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target installable
 	cd $(BUILD) && cpack -G DEB
 
 bench: build

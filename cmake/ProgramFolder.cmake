@@ -13,6 +13,7 @@ function(tonecast_program_file target)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
     BUILD_WITH_INSTALL_RPATH ON)
+  set_property(GLOBAL APPEND PROPERTY TONECAST_PROGRAM_TARGETS ${target})
   # Libraries and plug-ins are read, not run: no executable bit.
   install(TARGETS ${target}
     RUNTIME DESTINATION "${TONECAST_INSTALL_DIR}"

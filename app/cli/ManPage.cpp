@@ -15,6 +15,8 @@ std::string Roff(std::string_view text) {
   for (char c : text) {
     if (c == '\\') {
       out += "\\e";
+    } else if (c == '"') {
+      out += "\\(dq";
     } else if (c == '-') {
       out += "\\-";
     } else {
@@ -39,9 +41,13 @@ void WriteManPage(std::ostream& out) {
   for (const Subcommand& subcommand : AllSubcommands()) {
     out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(subcommand.summary) << "\n";
     for (const OptionDescription& option : subcommand.options) {
-      out << ".TP\n.B " << Roff(option.name);
-      if (!option.value_name.empty()) out << "\n.I " << Roff(option.value_name);
-      out << "\n" << Roff(option.help) << "\n";
+      // The tag is the one line after .TP: the name bold, its value italic.
+      if (option.value_name.empty()) {
+        out << ".TP\n.B " << Roff(option.name) << "\n";
+      } else {
+        out << ".TP\n.BI \"" << Roff(option.name) << " \" \"" << Roff(option.value_name) << "\"\n";
+      }
+      out << Roff(option.help) << "\n";
     }
   }
   out << ".SH EXIT STATUS\n0 on success, 1 when the work failed, 2 when the command line or a value was refused.\n"

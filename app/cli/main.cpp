@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string>
@@ -18,7 +19,11 @@ int main(int argc, char** argv) {
 #ifdef TONECAST_WITH_DESKTOP
   // Without a subcommand the program is the desktop window; with no display to
   // show it on, the help says what can be done from the command line instead.
-  if (args.empty()) {
+  // So it is too when given files to open (the desktop entry hands them over).
+  std::error_code error;
+  const bool opens_files = !args.empty() && FindSubcommand(args[0]) == nullptr && args[0] != "help" &&
+                           std::filesystem::exists(args[0], error);
+  if (args.empty() || opens_files) {
     if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
     std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
                  "the command line works without one:\n";
