@@ -4,10 +4,12 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# 1: `make test` also installs the .deb into a fresh Debian 12 chroot (root, network, minutes).
+TONECAST_CHROOT_TEST ?= 0
 CMAKE_FLAGS ?=
 PREFIX     ?= /usr/local
 
-.PHONY: deps build run test test-unit test-tsan bench fuzz clean install deb
+.PHONY: deps build run test test-unit test-tsan bench fuzz clean install deb test-deb-chroot
 
 deps:
 	scripts/install-deps
@@ -25,7 +27,12 @@ test: build
 	$(MAKE) --no-print-directory test-unit test-tsan
 
 test-unit:
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300 \
+	  $(if $(filter 1,$(TONECAST_CHROOT_TEST)),,-LE '^chroot$$')
+
+# The Debian package installed and run in a fresh Debian 12 chroot (needs root).
+test-deb-chroot: build
+	ctest --test-dir $(BUILD) -L '^chroot$$' --output-on-failure
 
 # The thread-heavy suites again, under ThreadSanitizer (clang).
 test-tsan:
