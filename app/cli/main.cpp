@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
     std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
                  "the command line works without one:\n";
+    if (opens_files) {
+      PrintHelp(std::cerr);
+      return kExitUsage;
+    }
   }
 #endif
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
