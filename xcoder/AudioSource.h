@@ -28,6 +28,8 @@ class AudioSource {
   const AVChannelLayout& channel_layout() const { return layout_; }
   AVSampleFormat sample_format() const { return decoder_->sample_fmt; }
   std::string codec_name() const { return decoder_->codec ? decoder_->codec->name : "?"; }
+  // Bits per sample when the source's codec is lossless, else 0.
+  int lossless_bits() const;
 
   // The source's length in samples when the container states it reliably.
   std::optional<int64_t> stated_length_samples() const;

@@ -62,6 +62,23 @@ class PanelsTest : public QObject {
   void countdownRunsOutAsOk();
 };
 
+// The player panel's rules, playing real media through the player library.
+class PlayerPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void playNeedsARowAndStopResets();
+  void pausedSeekStaysPaused();
+  void previousAndNextWalkTheList();
+  void badMediaIsReportedAndThePanelStaysUsable();
+  void endOfMediumResetsThePanel();
+  void sliderTextsAndStates();
+  void videoFramesReachTheArea();
+  void mainWindowPlaysAListRow();
+ private:
+  QTemporaryDir media_;
+};
+
 }  // namespace tonecast::ui::testing
 
 namespace tonecast::ui::testing {
@@ -72,6 +89,7 @@ class ScreenshotTool : public QObject {
   Q_OBJECT
  private slots:
   void mainWindow();
+  void playerMidPlay();
 };
 
 }  // namespace tonecast::ui::testing
