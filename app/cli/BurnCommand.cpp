@@ -439,6 +439,28 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return exitCode;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
+     OptionArity::kValue},
+    {"--audio", "MEDIA...", "Audio tracks from any media the job list takes (files, cue sheets, SHEET.cue|N).",
+     OptionArity::kRepeated, CompletionKind::kFile},
+    {"--data", "PATH...", "Files and folders for an ISO 9660 + Joliet data track.", OptionArity::kRepeated,
+     CompletionKind::kFile},
+    {"--label", "TEXT", "The data disc's volume label.", OptionArity::kValue},
+    {"--image", "FILE.iso", "Writes the data disc's image into a file instead of burning.", OptionArity::kValue,
+     CompletionKind::kFile},
+    {"--copies", "N", "How many discs to burn, 1 to 99.", OptionArity::kValue},
+    {"--gap", "SECONDS", "The pause before each audio track.", OptionArity::kValue},
+    {"--speed", "N", "The write speed.", OptionArity::kValue},
+    {"--title", "TEXT", "The disc title for CD-TEXT.", OptionArity::kValue},
+    {"--performer", "TEXT", "The performer for CD-TEXT.", OptionArity::kValue},
+    {"--track-titles", "FILE", "Track titles for CD-TEXT, one a line.", OptionArity::kValue, CompletionKind::kFile},
+    {"--verify", "", "Reads each copy back and compares it."},
+    {"--no-verify", "", "Skips the read-back check."},
+    {"--eject", "", "Ejects the disc when done."},
+    {"--yes", "", "Answers every question with its go-on answer (erasing a rewritable disc included)."},
+};
+
 const SubcommandRegistration kRegistration({
     "burn",
     "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
@@ -452,6 +474,7 @@ const SubcommandRegistration kRegistration({
     "with its go-on answer (erasing a rewritable disc included); without a terminal and without --yes "
     "a question or a missing disc ends the burn with exit 1.",
     RunBurn,
+    kOptions,
 });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/cdaudio/CueSheet.h"
 #include "app/cdaudio/CueTrack.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/Subcommand.h"
 #include "app/conversion/MediaProbe.h"
 
@@ -173,16 +174,18 @@ void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& 
   }
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--json", "", "One JSON object per file; exit code 1 if one is unknown."},
+};
+
 int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  bool as_json = false;
-  std::vector<std::string> paths;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      as_json = true;
-    } else {
-      paths.push_back(arg);
-    }
+  ParsedArguments parsed;
+  if (const std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) {
+    err << "wavecast probe: " << error << "\n";
+    return kExitUsage;
   }
+  const bool as_json = parsed.Has("--json");
+  const std::vector<std::string>& paths = parsed.Operands();
   if (paths.empty()) {
     err << "wavecast probe: name at least one file (wavecast probe FILE... [--json])\n";
     return kExitUsage;
@@ -222,11 +225,14 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
   return all_ok ? kExitOk : kExitFailure;
 }
 
+
 const SubcommandRegistration kProbe({
     "probe",
     "probe FILE... [--json]",
     "Show the media information of files (tracks of cue sheets, SHEET.cue|N tracks).",
     RunProbe,
+    kOptions,
+    CompletionKind::kFile,
 });
 
 }  // namespace
