@@ -49,7 +49,8 @@ void MainWindowTest::menuBarOffersTheConverterCommands() {
   MainWindow window(TestOptions(prompt));
   QCOMPARE(window.MenuTitles(), (QStringList{"&File", "&Edit", "&Action", "&Tools", "&Help"}));
   const QList<QAction*> popups = window.menuBar()->actions();
-  QCOMPARE(ItemTexts(popups[0]->menu()), (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "E&xit"}));
+  QCOMPARE(ItemTexts(popups[0]->menu()),
+           (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "Show File Infomation", "-", "E&xit"}));
   QCOMPARE(ItemTexts(popups[1]->menu()), (QStringList{"Check", "Uncheck", "-", "Select &All", "Select &None", "-",
                                                        "&Remove", "&Clear"}));
   QCOMPARE(ItemTexts(popups[2]->menu()),

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       {"ProfileMenuTest", [] { return std::make_unique<ProfileMenuTest>(); }},
       {"PreferencesTest", [] { return std::make_unique<PreferencesTest>(); }},
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
+      {"SkinTest", [] { return std::make_unique<SkinTest>(); }},
   };
   // Run only when named.
   const std::map<std::string, std::function<std::unique_ptr<QObject>()>> tools = {

@@ -1,0 +1,70 @@
+#include "app/ui/SkinImages.h"
+
+#include <QBitmap>
+
+#include "app/config/SkinFile.h"
+
+namespace tonecast::ui {
+namespace {
+
+QString DoubleSizeName(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return name + QStringLiteral("@2x");
+  return name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
+QImage Decode(const std::optional<std::string>& bytes) {
+  if (!bytes) return {};
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
+}
+
+}  // namespace
+
+QImage SkinImage(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+  if (file_name.isEmpty()) return {};
+  if (device_pixel_ratio > 1.0) {
+    QImage large = Decode(skin.ReadImage(DoubleSizeName(file_name).toStdString()));
+    if (!large.isNull()) {
+      large.setDevicePixelRatio(2.0);
+      return large;
+    }
+  }
+  return Decode(skin.ReadImage(file_name.toStdString()));
+}
+
+QPixmap SkinPixmap(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+  return QPixmap::fromImage(SkinImage(skin, file_name, device_pixel_ratio));
+}
+
+QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+  const QImage strip = SkinImage(skin, file_name, device_pixel_ratio);
+  if (strip.isNull() || strip.width() < 4) return {};
+  const int frame = strip.width() / 4;
+  auto part = [&](int index) {
+    QImage piece = strip.copy(index * frame, 0, frame, strip.height());
+    piece.setDevicePixelRatio(strip.devicePixelRatio());
+    return QPixmap::fromImage(piece);
+  };
+  QIcon icon;
+  icon.addPixmap(part(0), QIcon::Normal);
+  icon.addPixmap(part(1), QIcon::Active);
+  icon.addPixmap(part(2), QIcon::Selected);
+  icon.addPixmap(part(3), QIcon::Disabled);
+  return icon;
+}
+
+QRegion SkinCornerRegion(const config::SkinFile& skin, const QString& file_name) {
+  const std::optional<std::string> bytes = skin.ReadRegionBitmap(file_name.toStdString());
+  const QImage image = Decode(bytes);
+  if (image.isNull()) return {};
+  const QBitmap outside = QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor));
+  return QRegion(outside);
+}
+
+QColor ColorFromColorRef(uint32_t color_ref) {
+  if (color_ref == 0xFFFFFFFFu) return {};
+  return QColor(static_cast<int>(color_ref & 0xFF), static_cast<int>((color_ref >> 8) & 0xFF),
+                static_cast<int>((color_ref >> 16) & 0xFF));
+}
+
+}  // namespace tonecast::ui
