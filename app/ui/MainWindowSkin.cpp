@@ -2,6 +2,7 @@
 // part (every panel of the main window), the skin menu and chooser, and the
 // file-information window that follows the selection.
 #include <QActionGroup>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -114,9 +115,10 @@ void MainWindow::ApplyLook() {
   if (!shell.from_skin) return;
   menuBar()->setFont(shell.menu_font);
   function_tabs_->setFont(shell.tab_font);
-  if (function_tabs_->count() > 0 && !shell.tabs[0].isNull()) {
-    function_tabs_->setTabIcon(0, shell.tabs[0]);
-    function_tabs_->setIconSize(QSize(24, 24));
+  // The tab backgrounds are drawn by the style sheet; the tab shows the function's button.
+  if (function_tabs_->count() > 0 && !shell.encode.isNull()) {
+    function_tabs_->setTabIcon(0, shell.encode);
+    function_tabs_->setIconSize(QSize(20, 20));
   }
   if (tool_bar_ != nullptr) {
     tool_bar_->setIconSize(QSize(32, 32));
@@ -154,8 +156,8 @@ void MainWindow::ApplyLook() {
   colours.setColor(QPalette::ButtonText, shell.button_text);
   colours.setColor(QPalette::Highlight, shell.menu_select);
   colours.setColor(QPalette::HighlightedText, shell.menu_selected_text);
-  setPalette(colours);
-  file_info_->setPalette(colours);
+  // Dialogs are windows of their own: the skin's colours are the application's.
+  QApplication::setPalette(colours);
 }
 
 }  // namespace tonecast::ui

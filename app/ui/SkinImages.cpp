@@ -36,6 +36,14 @@ QPixmap SkinPixmap(const config::SkinFile& skin, const QString& file_name, qreal
   return QPixmap::fromImage(SkinImage(skin, file_name, device_pixel_ratio));
 }
 
+QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+  const QImage image = SkinImage(skin, file_name, device_pixel_ratio);
+  if (image.isNull()) return {};
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+  return pixmap;
+}
+
 QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
   const QImage strip = SkinImage(skin, file_name, device_pixel_ratio);
   if (strip.isNull() || strip.width() < 4) return {};
@@ -57,8 +65,8 @@ QRegion SkinCornerRegion(const config::SkinFile& skin, const QString& file_name)
   const std::optional<std::string> bytes = skin.ReadRegionBitmap(file_name.toStdString());
   const QImage image = Decode(bytes);
   if (image.isNull()) return {};
-  const QBitmap outside = QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor));
-  return QRegion(outside);
+  const QBitmap inside = QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor));
+  return QRegion(inside);
 }
 
 QColor ColorFromColorRef(uint32_t color_ref) {

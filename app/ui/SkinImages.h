@@ -19,6 +19,10 @@ namespace tonecast::ui {
 QImage SkinImage(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
 QPixmap SkinPixmap(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
 
+// The image with its magenta (255, 0, 255) pixels made transparent, as the corner
+// bitmaps mark what lies outside the window.
+QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
+
 // A button strip of four equal frames (up, hover, down, disabled) as an icon with
 // those modes; a null icon when the image is missing.
 QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);

@@ -100,8 +100,8 @@ UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr)
   shell.tab_text_disabled = Color(skin, "TextColorDisabled", 0, "FunctionTabs");
 
   shell.info_background = QString::fromStdString(skin.GetText("BodyBgColor", "#F3F6FA", "FileInfo"));
-  shell.info_corners = {SkinPixmap(skin, QStringLiteral("fileinfoLT.bmp"), dpr),
-                        SkinPixmap(skin, QStringLiteral("fileinfoRT.bmp"), dpr)};
+  shell.info_corners = {SkinPixmapKeyed(skin, QStringLiteral("fileinfoLT.bmp"), dpr),
+                        SkinPixmapKeyed(skin, QStringLiteral("fileinfoRT.bmp"), dpr)};
   return look;
 }
 
@@ -156,6 +156,9 @@ QString ShellStyleSheet(const ShellLook& look) {
                "QPushButton:hover { border-color: %2; }\n"
                "QPushButton:disabled { color: %5; }\n"
                "QSplitter::handle { background: %1; }\n"
+               "QTabWidget::pane { border: 1px solid %1; }\n"
+               "QProgressBar { background: %3; color: %4; border: 1px solid %1; border-radius: 3px; text-align: center; }\n"
+               "QProgressBar::chunk { background: %2; border-radius: 2px; }\n"
                "QStatusBar, QLabel { background: transparent; }\n")
                .arg(Css(look.grid_line), Css(look.side_title_text), Css(header), Css(look.text),
                     Css(look.button_text_disabled));

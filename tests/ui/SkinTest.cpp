@@ -132,14 +132,14 @@ void SkinTest::skinChangeRedrawsTheShellAndThePage() {
   QCOMPARE(window.Skins().CurrentSkinName(), std::string("Midnight"));
   QVERIFY(window.MenuAction(midnight)->isChecked());
   QVERIFY(window.styleSheet() != light_sheet);
-  QCOMPARE(CurrentLook().shell.info_background, QString("#23272E"));
+  QCOMPARE(CurrentLook().shell.info_background, QString("#DCE2EA"));
   // The visible page is rewritten on the new background.
-  QVERIFY(info->PageText().find("bgcolor='#23272E'") != std::string::npos);
+  QVERIFY(info->PageText().find("bgcolor='#DCE2EA'") != std::string::npos);
   QVERIFY(!window.EncodeButton()->icon().isNull());
 
   info->ShowFileInfo(false);
   QVERIFY(!info->isVisible());
-  QCOMPARE(QString::fromStdString(info->PageText()), QString("<body bgcolor='#23272E'></body>"));
+  QCOMPARE(QString::fromStdString(info->PageText()), QString("<body bgcolor='#DCE2EA'></body>"));
   window.close();
   QCOMPARE(QString::fromStdString(config::SettingsStore::Default().ReadString("last_skin", "")), QString("Midnight"));
   QFile::remove(sample);
