@@ -137,8 +137,8 @@ void MainWindow::ApplyLook() {
   list_view_->horizontalHeader()->setFont(look.media_list.font);
   list_view_->verticalHeader()->setDefaultSectionSize(std::max(shell.grid_height, QFontMetrics(look.media_list.font).height() + 4));
   side_bar_->setFont(look.side_bar.caption_font);
-  output_panel_->setFont(shell.output_font);
-  status_panel_->setFont(shell.status_font);
+  output_panel_->ApplyLook();
+  status_panel_->ApplyLook();
   if (!shell.status_bar_background.isNull()) {
     QPalette strip = status_panel_->palette();
     strip.setBrush(QPalette::Window, QBrush(shell.status_bar_background.scaled(
