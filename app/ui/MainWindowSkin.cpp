@@ -2,6 +2,7 @@
 // part (every panel of the main window), the skin menu and chooser, and the
 // file-information window that follows the selection.
 #include <QActionGroup>
+#include <filesystem>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/config/SkinFile.h"
 #include "app/config/SkinManager.h"
+#include "app/platform/ProgramPaths.h"
 #include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListView.h"
@@ -19,6 +21,7 @@
 #include "app/ui/OutputPanel.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/SkinChooserDialog.h"
+#include "app/ui/SkinImageSheet.h"
 #include "app/ui/SkinLook.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/UiLook.h"
@@ -34,7 +37,10 @@ class ShellSkin : public config::SkinnableWindow {
   bool ApplySkin(const std::string& skin_folder) override {
     config::SkinFile skin;
     skin.SetFolder(skin_folder);
-    SetLook(LookFromSkin(skin, CurrentLook(), window_.devicePixelRatioF()));
+    UiLook look = LookFromSkin(skin, CurrentLook(), window_.devicePixelRatioF());
+    const std::string name = std::filesystem::path(skin_folder).filename().string();
+    look.shell.image_sheet = SkinImageSheet(skin, platform::UserCacheFolder() / "skin" / name);
+    SetLook(look);
     window_.ApplyLook();
     return true;
   }
@@ -111,7 +117,7 @@ void MainWindow::ShowSelectedFileInfo() {
 void MainWindow::ApplyLook() {
   const UiLook& look = CurrentLook();
   const ShellLook& shell = look.shell;
-  setStyleSheet(ShellStyleSheet(shell));
+  setStyleSheet(ShellStyleSheet(shell) + shell.image_sheet);
   if (!shell.from_skin) return;
   menuBar()->setFont(shell.menu_font);
   function_tabs_->setFont(shell.tab_font);

@@ -78,6 +78,8 @@ struct ShellLook {
   // FileInfo
   QString info_background = QStringLiteral("#F3F6FA");
   std::array<QPixmap, 2> info_corners;
+  // Style-sheet rules drawing with the skin's images (see SkinImageSheet).
+  QString image_sheet;
 };
 
 struct UiLook {
