@@ -60,7 +60,8 @@ void MainWindow::SetUpSkins() {
   shell_skin_ = std::make_unique<ShellSkin>(*this);
   file_info_ = new FileInfoWindow(this);
   skins_->Register(shell_skin_.get());
-  skins_->Register(file_info_);
+  // Told after every load, whatever the windows answered.
+  skins_->SetSkinChangedHandler([this] { file_info_->ApplySkin(skins_->CurrentSkinFolder()); });
   skins_->LoadStartupSkin(config::SettingsStore::Default());
   BuildMenus();
 }
