@@ -144,6 +144,7 @@ void MainWindowTest::menuTextsFollowALanguageSwitch() {
   QVERIFY(window.ChooseLanguage(german));
   QCOMPARE(window.MenuTitles(), (QStringList{"&Datei", "&Bearbeiten", "&Aktion", "&Extras", "&Hilfe"}));
   QCOMPARE(window.MenuAction(command::kEncode)->text(), QString("Markierte &konvertieren"));
+  QCOMPARE(window.MenuAction(command::kChangeSkin)->text(), QString("&Skin wechseln..."));
   QCOMPARE(window.ListModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dauer"));
   // The language menu marks the language in use, and the choice is kept.
   QVERIFY(window.MenuAction(german)->isChecked());

@@ -9,6 +9,7 @@
 #include "app/ui/OutputPanel.h"
 #include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
+#include "app/ui/SkinChooserDialog.h"
 #include "app/ui/StatusPanel.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/UiTests.h"
@@ -67,6 +68,11 @@ void ScreenshotTool::mainWindow() {
     preferences.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preferences));
     save(preferences, QStringLiteral("preferences"), item.folder_name);
+    preferences.close();
+    SkinChooserDialog chooser(window.Skins(), &window);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    save(chooser, QStringLiteral("skin-chooser"), item.folder_name);
   }
   window.RunCommand(command::kStop);
 }
