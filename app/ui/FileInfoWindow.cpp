@@ -72,7 +72,8 @@ void FileInfoWindow::paintEvent(QPaintEvent*) {
   const QColor strip = look.from_skin && look.background.isValid() ? look.background : palette().window().color();
   painter.fillRect(rect(), strip);
   const QColor body(background_);
-  painter.fillRect(rect().adjusted(3, 3, -2, -9), body.isValid() ? body : QColor(243, 246, 250));
+  // The page's colour around the page; the strip above it keeps the frame's colour.
+  painter.fillRect(rect().adjusted(3, 24, -2, -9), body.isValid() ? body : QColor(243, 246, 250));
   const QPixmap& left = look.info_corners[0];
   const QPixmap& right = look.info_corners[1];
   if (!left.isNull()) painter.drawPixmap(0, 0, left);

@@ -37,11 +37,18 @@ QPixmap SkinPixmap(const config::SkinFile& skin, const QString& file_name, qreal
 }
 
 QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
-  const QImage image = SkinImage(skin, file_name, device_pixel_ratio);
+  QImage image = SkinImage(skin, file_name, device_pixel_ratio);
   if (image.isNull()) return {};
-  QPixmap pixmap = QPixmap::fromImage(image);
-  pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
-  return pixmap;
+  const qreal ratio = image.devicePixelRatio();
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  image.setDevicePixelRatio(ratio);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0x00FFFFFFu) == 0x00FF00FFu) line[x] = 0;
+    }
+  }
+  return QPixmap::fromImage(image);
 }
 
 QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {

@@ -123,7 +123,18 @@ QString ShellStyleSheet(const ShellLook& look) {
                "QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
                "color: %3; border: none; border-right: 1px solid %4; border-bottom: 1px solid %4; padding: 2px 6px; }\n")
                .arg(Css(header.lighter(104)), Css(header.darker(106)), Css(look.list_text), Css(look.grid_line));
-  sheet += QStringLiteral("QToolBar { background: %1; border: none; border-bottom: 1px solid %2; spacing: 4px; }\n")
+  sheet += QStringLiteral(
+               "QToolBar { background: %1; border: none; border-bottom: 1px solid %2; spacing: 4px; }\n"
+               "QToolBar::separator { background: %2; width: 1px; margin: 6px 4px; }\n")
+               .arg(Css(header), Css(look.grid_line));
+  sheet += QStringLiteral(
+               "QScrollBar:vertical { background: %1; width: 12px; margin: 0; }\n"
+               "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }\n"
+               "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }\n"
+               "QScrollBar::handle:vertical { min-height: 24px; }\n"
+               "QScrollBar::handle:horizontal { min-width: 24px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                .arg(Css(header), Css(look.grid_line));
   sheet += QStringLiteral(
                "QToolButton { color: %1; border: 1px solid transparent; border-radius: 4px; padding: 3px; }\n"
