@@ -1,7 +1,5 @@
 #include "app/ui/SkinImages.h"
 
-#include <QBitmap>
-
 #include "app/config/SkinFile.h"
 
 namespace tonecast::ui {
@@ -66,14 +64,6 @@ QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qre
   icon.addPixmap(part(2), QIcon::Selected);
   icon.addPixmap(part(3), QIcon::Disabled);
   return icon;
-}
-
-QRegion SkinCornerRegion(const config::SkinFile& skin, const QString& file_name) {
-  const std::optional<std::string> bytes = skin.ReadRegionBitmap(file_name.toStdString());
-  const QImage image = Decode(bytes);
-  if (image.isNull()) return {};
-  const QBitmap inside = QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor));
-  return QRegion(inside);
 }
 
 QColor ColorFromColorRef(uint32_t color_ref) {

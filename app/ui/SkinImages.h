@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QRegion>
 #include <QString>
 
 namespace tonecast::config {
@@ -26,10 +25,6 @@ QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, 
 // A button strip of four equal frames (up, hover, down, disabled) as an icon with
 // those modes; a null icon when the image is missing.
 QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
-
-// The opaque part of a corner region bitmap (magenta marks what lies outside),
-// in device-independent pixels; empty when the bitmap is missing or not a BMP.
-QRegion SkinCornerRegion(const config::SkinFile& skin, const QString& file_name);
 
 // A COLORREF (0x00BBGGRR) as a colour; invalid for -1 ("not set").
 QColor ColorFromColorRef(uint32_t color_ref);

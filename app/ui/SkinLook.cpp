@@ -38,10 +38,6 @@ UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr)
 
   shell.background = Color(skin, "BgColor", kUnset, "Main");
   shell.text = Color(skin, "TextColor", 0, "Main");
-  const char* corner_keys[] = {"RegionLT", "RegionRT", "RegionLB", "RegionRB"};
-  for (std::size_t i = 0; i < shell.corners.size(); ++i) {
-    shell.corners[i] = SkinCornerRegion(skin, Image(skin, corner_keys[i], "Main"));
-  }
   shell.status_bar_background = SkinPixmap(skin, Image(skin, "StatusBarBg", "Main"), dpr);
 
   shell.menu_colours = skin.GetInt("IsUseDefindColor", 0, "Menu") != 0;

@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
-#include <QRegion>
 #include <QString>
 #include <array>
 
@@ -47,7 +46,6 @@ struct ShellLook {
   bool from_skin = false;
   // Main
   QColor background, text;
-  std::array<QRegion, 4> corners;  // left-top, right-top, left-bottom, right-bottom
   QPixmap status_bar_background;
   // Menu, PopupMenu
   bool menu_colours = false;
