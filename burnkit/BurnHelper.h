@@ -134,9 +134,10 @@ class BURNKIT_API CBurnHelper {
   CBurnHelper& operator=(const CBurnHelper& other);
 
   // Burns an audio CD from `tracks` (disc type 1) or, with the image builder, a data
-  // disc from `tree`. 0 after the session ran (its outcome is told by notification
-  // 5, and by LastResult()), -1 when no usable disc was obtained or the disc type
-  // cannot be burned.
+  // disc from `tree` (0; tracks given with it are left out), both (4, 5). 0 after
+  // the session ran (its outcome is told by notification 5, and by LastResult()),
+  // -1 when no usable disc was obtained or the combination cannot be burned (told
+  // by notification 24 with the SessionStop reason as its value).
   int32_t Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* tree, int32_t speed,
                int32_t discType, const char* tempDir, const track_file_t* tracks,
                int32_t trackCount, int32_t gapSeconds);
@@ -157,6 +158,8 @@ class BURNKIT_API CBurnHelper {
   uint32_t TestUnit();
   int32_t WaitMedia();
   int32_t Notify(int32_t code, int64_t value = 0);
+  // Tells the sink why Burn will not run (notification 24, value: a SessionStop).
+  void Refuse(int32_t reason);
 
  private:
   int32_t eraseThreadEntry();

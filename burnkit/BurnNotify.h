@@ -11,7 +11,7 @@ namespace tonecast::burnkit {
 enum BurnNotification : int32_t {
   kNotifyMayContinue = 0,         // sent before each chunk; a nonzero reply cancels
   kNotifyTrackStarts = 1,         // text: the track's display text
-  kNotifyTrackFileUnopenable = 2, // text: the path
+  kNotifyTrackFileUnopenable = 2, // text: the path; value: a TrackFileProblem
   kNotifyTotalSectors = 3,        // value: sectors the progress counts
   kNotifySectorsWritten = 4,      // value: 22, or 0 during a flush
   kNotifySessionEnded = 5,        // value: 1 success, 0 failure
@@ -31,7 +31,7 @@ enum BurnNotification : int32_t {
   kNotifyAudioTracksStart = 21,
   kNotifyAudioTrackStarts = 22,   // value: n, from 1
   kNotifyAllTracksWritten = 23,
-  kNotifyUnexpectedFailure = 24,
+  kNotifyUnexpectedFailure = 24,  // value: 0, or the SessionStop code (BurnHelper.h) that ended it
   kNotifyDiscStateUnreadable = 25,
   kNotifyWriterTimeout = 26,
   kNotifyWriteTooLarge = 27,
@@ -40,6 +40,12 @@ enum BurnNotification : int32_t {
   kNotifyNextAddressNotFound = 30,
   kNotifyWriteFailed = 31,
   kNotifyCueSheetRejected = 32,
+};
+
+// What went wrong with a track file (the value of kNotifyTrackFileUnopenable).
+enum TrackFileProblem : int32_t {
+  kTrackFileUnusable = 0,     // cannot be opened, read or laid out
+  kTrackFileChangedSize = 1,  // its size changed after the session was laid out
 };
 
 // Receives the notifications of a burn. Send is called from the burn thread and,

@@ -8,6 +8,11 @@
 //   reader                                a drive that reads but cannot write
 //   refuse-cue                            SEND CUE SHEET is refused (5/26/00)
 //   fail-write=N                          a WRITE that covers LBA N fails (3/0C/00)
+//   fail-write-once=N                     the same, for the first such WRITE only
+//   flip-read=N                           READ CD returns sector N with its first byte
+//                                         changed (a disc that reads back wrong)
+//   swap                                  an eject stands for taking the burned disc
+//                                         out: the next load brings a blank medium
 //   not-ready                             the drive never becomes ready (2/04/01)
 //   busy-writes=N                         the first N WRITEs answer "long write in
 //                                         progress" (2/04/08)

@@ -7,34 +7,34 @@
 #include <vector>
 
 #include "xcoder/FfmpegHandles.h"
+#include "xcoder/SampleSource.h"
 
 namespace tonecast::xcoder {
 
-class AudioSource {
+class AudioSource final : public SampleSource {
  public:
   // Opens `path` and the audio stream number `audio_track` among its audio
   // streams (0 = the first, also for video files).
   bool Open(const std::string& path, int audio_track, int threads, std::string& error);
 
   // Decodes only [start, start + length) in source samples; no length: to the end.
-  void SetWindow(int64_t start_samples, std::optional<int64_t> length_samples);
+  void SetWindow(int64_t start_samples, std::optional<int64_t> length_samples) override;
 
-  enum class Step { Samples, End, Failed };
-  // The next decoded piece inside the window: planes (one per channel for a
-  // planar format, else one) and its frame count, valid until the next call.
-  Step Next(const uint8_t* const*& planes, int& frames, std::string& error);
+  // The next decoded piece inside the window.
+  Step Next(const uint8_t* const*& planes, int& frames, std::string& error) override;
 
-  int sample_rate() const { return decoder_->sample_rate; }
-  const AVChannelLayout& channel_layout() const { return layout_; }
-  AVSampleFormat sample_format() const { return decoder_->sample_fmt; }
-  std::string codec_name() const { return decoder_->codec ? decoder_->codec->name : "?"; }
+  int sample_rate() const override { return decoder_->sample_rate; }
+  const AVChannelLayout& channel_layout() const override { return layout_; }
+  AVSampleFormat sample_format() const override { return decoder_->sample_fmt; }
+  std::string codec_name() const override { return decoder_->codec ? decoder_->codec->name : "?"; }
+  int lossless_bits() const override;
 
   // The source's length in samples when the container states it reliably.
-  std::optional<int64_t> stated_length_samples() const;
-  int64_t samples_delivered() const { return samples_delivered_; }
-  int decode_errors() const { return decode_errors_; }
+  std::optional<int64_t> stated_length_samples() const override;
+  int64_t samples_delivered() const override { return samples_delivered_; }
+  int decode_errors() const override { return decode_errors_; }
 
-  ~AudioSource() { av_channel_layout_uninit(&layout_); }
+  ~AudioSource() override { av_channel_layout_uninit(&layout_); }
 
  private:
   bool ReceiveFrame(std::string& error, bool& got);

@@ -1,5 +1,7 @@
 #include "xcoder/CanonicalWavWriter.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -49,6 +51,8 @@ std::array<uint8_t, kCanonicalWavHeaderBytes> BuildHeader(int channels, int samp
 
 std::string WriteFailure() { return std::string("cannot write the output: ") + std::strerror(errno); }
 
+constexpr uint64_t kWritebackStepBytes = 8 << 20;
+
 }  // namespace
 
 CanonicalWavWriter::~CanonicalWavWriter() {
@@ -83,6 +87,14 @@ bool CanonicalWavWriter::Write(const int16_t* samples, int frames, std::string& 
     return false;
   }
   frames_written_ += static_cast<uint64_t>(frames);
+  // The output is flushed to disk before it is named; writing back as it grows,
+  // instead of all of it at that moment, lets the disk work while we read.
+  const uint64_t written_bytes = frames_written_ * static_cast<uint64_t>(channels_) * 2;
+  if (written_bytes - writeback_started_bytes_ >= kWritebackStepBytes && std::fflush(file_) == 0) {
+    sync_file_range(fileno(file_), static_cast<off64_t>(kCanonicalWavHeaderBytes + writeback_started_bytes_),
+                    static_cast<off64_t>(written_bytes - writeback_started_bytes_), SYNC_FILE_RANGE_WRITE);
+    writeback_started_bytes_ = written_bytes;
+  }
   return true;
 }
 

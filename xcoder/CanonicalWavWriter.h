@@ -31,6 +31,7 @@ class CanonicalWavWriter {
   int channels_ = 0;
   int sample_rate_ = 0;
   uint64_t frames_written_ = 0;
+  uint64_t writeback_started_bytes_ = 0;  // of the audio, handed to the disk's writeback so far
 };
 
 }  // namespace tonecast::xcoder

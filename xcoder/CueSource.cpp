@@ -16,9 +16,10 @@ bool Exists(const std::string& path) {
 
 std::optional<SourceSelection> SelectSource(const std::string& source_name, std::string& error) {
   // A file that exists under the whole name is that file, even with a '|' in it.
-  if (Exists(source_name)) return SourceSelection{source_name, {}, {}};
+  if (Exists(source_name)) return SourceSelection{source_name, {}, {}, {}};
+  if (auto cd_track = cdaudio::SplitCdaSource(source_name)) return SourceSelection{source_name, {}, {}, cd_track};
   const auto split = cdaudio::SplitCueTrackSource(source_name);
-  if (!split) return SourceSelection{source_name, {}, {}};
+  if (!split) return SourceSelection{source_name, {}, {}, {}};
 
   // The same helper as the conversion list's, so "|N" is the same track on both sides.
   cdaudio::CueTrackInfo track;
@@ -26,7 +27,7 @@ std::optional<SourceSelection> SelectSource(const std::string& source_name, std:
     case cdaudio::CueTrackStatus::kOk:
       break;
     case cdaudio::CueTrackStatus::kNotACueSource:
-      return SourceSelection{source_name, {}, {}};
+      return SourceSelection{source_name, {}, {}, {}};
     case cdaudio::CueTrackStatus::kSheetUnreadable:
       error = "cannot read the cue sheet " + split->sheet_path;
       return std::nullopt;
@@ -41,7 +42,7 @@ std::optional<SourceSelection> SelectSource(const std::string& source_name, std:
               " is a data track (" + track.mode + "), not audio";
       return std::nullopt;
   }
-  SourceSelection selection{track.audio_file.string(), track.start_frames, std::nullopt};
+  SourceSelection selection{track.audio_file.string(), track.start_frames, std::nullopt, {}};
   if (track.end_frames > 0) selection.end_cd_frames = track.end_frames;
   return selection;
 }

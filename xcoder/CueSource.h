@@ -1,5 +1,6 @@
 #pragma once
-// Source names: a media file, or "SHEET.cue|N" for track N of a cue sheet.
+// Source names: a media file, "SHEET.cue|N" for track N of a cue sheet, or
+// "<drive or image.cue>/TrackNN.cda" for a track of a CD.
 #include <optional>
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "xcoder/AtomicOutput.h"
 #include "xcoder/AudioSink.h"
 #include "xcoder/AudioSource.h"
+#include "xcoder/CdTrackSource.h"
 #include "xcoder/CueSource.h"
 #include "xcoder/OutputFormats.h"
 #include "xcoder/Protocol.h"
@@ -56,7 +57,7 @@ SampleWindow ComputeWindow(int64_t rate, const SourceSelection& selection, const
 
 // A source that delivers clearly less than its container or cue sheet states
 // was cut off. Estimates from the bit rate are not trusted.
-bool CheckComplete(const AudioSource& source, const SampleWindow& window, std::string& error) {
+bool CheckComplete(const SampleSource& source, const SampleWindow& window, std::string& error) {
   std::optional<int64_t> expected = window.length;
   if (window.length_promised) {
     // the cue sheet's word stands, whatever the file's header says
@@ -73,6 +74,18 @@ bool CheckComplete(const AudioSource& source, const SampleWindow& window, std::s
           std::to_string(static_cast<double>(source.samples_delivered()) / static_cast<double>(rate)) + " s of " +
           std::to_string(static_cast<double>(*expected) / static_cast<double>(rate)) + " s";
   return false;
+}
+
+std::unique_ptr<SampleSource> OpenSource(const SourceSelection& selection, const ConversionRequest& request,
+                                         std::string& error) {
+  if (selection.cd_track) {
+    auto track = std::make_unique<CdTrackSource>();
+    if (!track->Open(*selection.cd_track, error)) return nullptr;
+    return track;
+  }
+  auto file = std::make_unique<AudioSource>();
+  if (!file->Open(selection.media_path, request.audio_track, request.threads, error)) return nullptr;
+  return file;
 }
 
 }  // namespace
@@ -99,22 +112,25 @@ int RunConversion(const ConversionRequest& request) {
   std::string error;
   auto selection = SelectSource(request.source, error);
   if (!selection) return Fail(error);
-  if (!CheckSourceFile(selection->media_path, error) || !CheckWavNotTruncated(selection->media_path, error))
+  if (!selection->cd_track &&
+      (!CheckSourceFile(selection->media_path, error) || !CheckWavNotTruncated(selection->media_path, error)))
     return Fail(error);
 
   struct stat output_status {};
   if (!request.overwrite && stat(request.output.c_str(), &output_status) == 0)
     return Fail("the output exists and -y was not given: " + request.output);
 
-  AudioSource source;
-  if (!source.Open(selection->media_path, request.audio_track, request.threads, error)) return Fail(error);
+  const std::unique_ptr<SampleSource> opened = OpenSource(*selection, request, error);
+  if (!opened) return Fail(error);
+  SampleSource& source = *opened;
   const SampleWindow window = ComputeWindow(source.sample_rate(), *selection, request);
   source.SetWindow(window.start, window.length);
 
   AtomicOutput output;
   if (!output.Create(request.output, error)) return Fail(error);
 
-  const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format()};
+  const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format(),
+                                        source.lossless_bits()};
   std::unique_ptr<AudioSink> sink;
   switch (plan.writer) {
     case OutputWriter::CanonicalWav:
@@ -154,8 +170,8 @@ int RunConversion(const ConversionRequest& request) {
     const uint8_t* const* planes = nullptr;
     int frames = 0;
     const auto step = source.Next(planes, frames, error);
-    if (step == AudioSource::Step::Failed) return Fail(error);
-    if (step == AudioSource::Step::End) break;
+    if (step == SampleSource::Step::Failed) return Fail(error);
+    if (step == SampleSource::Step::End) break;
     if (!converter.Push(planes, frames, error) || !write_ready(false)) return Fail(error);
   }
   if (source.samples_delivered() == 0)

@@ -3,7 +3,6 @@
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -64,25 +63,6 @@ std::string DriveName(const CdDrive& drive) {
   std::string name = std::string(info.psz_vendor) + " " + info.psz_model;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
-}
-
-std::string TrackSourcePath(std::string_view root_path, int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "Track%02d.cda", number);
-  return std::string(root_path) + name;
-}
-
-std::optional<TrackSource> ParseTrackSource(std::string_view path) {
-  constexpr std::string_view kTail = "/TrackNN.cda";
-  if (path.size() <= kTail.size()) return std::nullopt;
-  const std::string_view tail = path.substr(path.size() - kTail.size());
-  if (!tail.starts_with("/Track") || !tail.ends_with(".cda")) return std::nullopt;
-  const char tens = tail[6];
-  const char units = tail[7];
-  if (tens < '0' || tens > '9' || units < '0' || units > '9') return std::nullopt;
-  const int number = (tens - '0') * 10 + (units - '0');
-  if (number < 1) return std::nullopt;
-  return TrackSource{std::string(path.substr(0, path.size() - kTail.size())), number};
 }
 
 }  // namespace tonecast::cdaudio

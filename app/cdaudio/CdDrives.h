@@ -30,14 +30,6 @@ std::optional<CdDrive> FindCdDrive(std::string_view name, std::span<const CdDriv
 // The vendor and model a drive reports, or "disc image" for an image.
 std::string DriveName(const CdDrive& drive);
 
-// The source path of track `number` on a drive: "<root>TrackNN.cda".
-std::string TrackSourcePath(std::string_view root_path, int number);
-// The drive's device (or image) and track number of such a path; nullopt when the
-// path does not end in "/TrackNN.cda" with NN in 1..99.
-struct TrackSource {
-  std::string device;
-  int number = 0;
-};
-std::optional<TrackSource> ParseTrackSource(std::string_view path);
+// A track's source path "<root>TrackNN.cda" is made and read by app/cdaudio/CdaSource.h.
 
 }  // namespace tonecast::cdaudio

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cdaudio/CdDrives.h"
+#include "app/cdaudio/CdaSource.h"
 
 namespace tonecast::cdaudio {
 
@@ -24,7 +25,7 @@ void RipTrackModel::Load(const DiscToc& toc, const DiscInfo& names, std::string_
     char name[16];
     std::snprintf(name, sizeof name, "Track%02d", track.number);
     row.title = position < names.titles.size() && !names.titles[position].empty() ? names.titles[position] : name;
-    row.track.source_path = TrackSourcePath(root_path, track.number);
+    row.track.source_path = MakeCdaSource(root_path, track.number);
     row.track.track_number = track.number;
     row.track.profile = profile;
     row.track.duration_seconds = TrackDurationSeconds(toc, i);

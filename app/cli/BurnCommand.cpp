@@ -1,39 +1,52 @@
-// wavecast burn: burns an audio CD from track files (44.1 kHz 16-bit stereo WAV,
-// .dat, .mpg) and cue sheets of one WAV file per track (with their gaps), a data disc (ISO 9660 + Joliet) from files and folders, or both as
-// a CD-Extra, on a recorder or an image recorder, answering the burn's questions
-// from the terminal (or --yes), with CD-TEXT when titles are given. A data disc's
-// image can be written to a file instead.
+// wavecast burn: the CD creator from the command line. --audio takes any media the
+// job list accepts (audio and video files, cue sheets, "SHEET.cue|N"); each entry
+// is converted to a temporary CD-format WAV first, then burned session-at-once,
+// --copies times, with CD-TEXT when titles are given and a read-back check after
+// each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
+// (with --audio, a CD-Extra), or writes its image into a file with --image.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <csignal>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/cdaudio/BurnTextIds.h"
+#include "app/cdaudio/CdBurnProcedure.h"
+#include "app/cdaudio/CdCreatorList.h"
 #include "app/cdaudio/CueBurnTracks.h"
 #include "app/cdaudio/CueSheet.h"
-#include "app/cdaudio/CueText.h"
+#include "app/cli/BurnTerminal.h"
 #include "app/cli/DataDiscBurn.h"
 #include "app/cli/Subcommand.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/ProfileLookup.h"
+#include "app/config/SettingsCatalogue.h"
+#include "app/conversion/EncodingThread.h"
+#include "app/platform/ProgramPaths.h"
 #include "burnkit/BurnHelper.h"
 #include "burnkit/CdRecorder.h"
 #include "burnkit/CdText.h"
-#include "burnkit/ImageRecorder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace tonecast::cli {
 namespace {
 
 using namespace tonecast::burnkit;
 
-std::atomic<bool> interrupted{false};  // set by SIGINT, read by the burn's notification 0
-
-void OnInterrupt(int) { interrupted.store(true); }
+namespace burn_text = cdaudio::burn_text;
 
 struct BurnOptions {
   std::string recorder;
@@ -43,6 +56,8 @@ struct BurnOptions {
   std::string imagePath;  // write the data disc's image here instead of burning
   int32_t gapSeconds = 2;
   int32_t speed = 0;
+  int32_t copies = 1;
+  std::optional<bool> verify;
   std::string title, performer, trackTitlesFile;
   bool eject = false;
   bool yes = false;
@@ -58,214 +73,6 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* value
   } catch (const std::exception&) {
     return false;
   }
-}
-
-// Prints the burn's progress and answers its questions. The writer thread posts
-// progress too: output goes out under outputLock_.
-class TerminalSink final : public IBurnNotifySink {
- public:
-  TerminalSink(std::ostream& out, std::ostream& err, bool yes) : out_(out), err_(err), yes_(yes) {}
-
-  int32_t Send(int32_t code, int64_t value, const char* text) override {
-    if (code == kNotifyMayContinue) return interrupted.load() ? 1 : 0;
-    switch (code) {
-      case kNotifyAskErase:
-        return Ask("The disc holds data. Erase it?", yes_);
-      case kNotifyInsertDisc:
-        return Ask("Insert a blank disc (or another disc) and continue?", false);
-      case kNotifyDiscTooSmall:
-        return Ask("The disc is too small for these tracks. Try another disc?", false);
-      default:
-        Show(code, value, text);
-        return 0;
-    }
-  }
-  void Post(int32_t code, int64_t value, const char* text) override { Show(code, value, text); }
-
-  bool completed() const { return completed_.load(); }
-
- private:
-  int32_t Ask(const char* question, bool answerWithYes) {
-    std::lock_guard<std::mutex> lock(outputLock_);
-    if (yes_) {
-      out_ << question << (answerWithYes ? " yes (--yes)\n" : " no (--yes answers only the erase question)\n");
-      return answerWithYes ? 1 : 0;
-    }
-    if (::isatty(STDIN_FILENO) == 0) {
-      out_ << question << " no (no terminal to ask; --yes erases a rewritable disc)\n";
-      return 0;
-    }
-    out_ << question << " [y/N] " << std::flush;
-    std::string answer;
-    std::getline(std::cin, answer);
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? 1 : 0;
-  }
-
-  void Show(int32_t code, int64_t value, const char* text) {
-    std::lock_guard<std::mutex> lock(outputLock_);
-    switch (code) {
-      case kNotifySectorsWritten: {
-        written_ += value;
-        const int64_t percent = total_ > 0 ? std::min<int64_t>(100, written_ * 100 / total_) : 0;
-        if (percent >= shownPercent_ + 10) {
-          shownPercent_ = percent - percent % 10;
-          out_ << "  " << shownPercent_ << "%\n";
-        }
-        return;
-      }
-      case kNotifyTotalSectors: total_ = value; out_ << "writing " << value << " sectors\n"; return;
-      case kNotifyCheckingDisc: out_ << "checking the disc\n"; return;
-      case kNotifyWriteSpeed: out_ << "write speed " << value << "x\n"; return;
-      case kNotifyEraseStarts: out_ << "erasing the disc\n"; return;
-      case kNotifyEraseEnded: out_ << "erasing ended\n"; return;
-      case kNotifyTrackStarts: out_ << "track: " << (text != nullptr ? text : "") << "\n"; return;
-      case kNotifySessionCompleted: completed_ = true; out_ << "burn completed\n"; return;
-      case kNotifyCancelled: err_ << "the burn was cancelled\n"; return;
-      case kNotifyCannotErase: err_ << "the disc holds data and cannot be erased\n"; return;
-      case kNotifyTrackFileUnopenable:
-        err_ << "cannot use track file " << (text != nullptr ? text : "") << "\n";
-        return;
-      case kNotifyUnexpectedFailure: err_ << "the burn failed unexpectedly\n"; return;
-      case kNotifyDiscStateUnreadable: err_ << "the disc state cannot be read\n"; return;
-      case kNotifyWriterTimeout: err_ << "the recorder did not respond for 300 seconds\n"; return;
-      case kNotifyWriteTooLarge: err_ << "internal error: a write request larger than one chunk\n"; return;
-      case kNotifyWriteParamsRejected: err_ << "the recorder refused the write parameters\n"; return;
-      case kNotifyCloseSessionFailed: err_ << "closing the session failed\n"; return;
-      case kNotifyWriteFailed: err_ << "a WRITE command failed\n"; return;
-      case kNotifyCueSheetRejected: err_ << "the recorder refused the cue sheet\n"; return;
-      case kNotifySessionEnded:
-        if (value == 0) err_ << "the burn did not complete\n";
-        return;
-      default:
-        return;
-    }
-  }
-
-  std::ostream& out_;
-  std::ostream& err_;
-  const bool yes_;
-  std::mutex outputLock_;  // guards the streams, total_, written_ and shownPercent_
-  int64_t total_ = 0;
-  int64_t written_ = 0;
-  int64_t shownPercent_ = 0;
-  std::atomic<bool> completed_{false};
-};
-
-// The recorder named by a letter or an image spec; null with a message otherwise.
-ICdRecorder* FindRecorder(const std::string& name, std::ostream& err) {
-  char letter = 0;
-  if (name.rfind("image:", 0) == 0) {
-    char error[512] = {};
-    if (AddImageRecorder(name.c_str(), error, sizeof error) != S_OK) {
-      err << "wavecast burn: " << error << "\n";
-      return nullptr;
-    }
-  } else if (name.size() == 1 || (name.size() == 2 && name[1] == ':')) {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  } else {
-    err << "wavecast burn: --recorder takes a drive letter or image:PATH.cue[?OPTIONS]\n";
-    return nullptr;
-  }
-  RecorderArray_t recorders{};
-  if (RetryRecorder(&recorders) < 0) {
-    err << "wavecast burn: the drive scan failed\n";
-    return nullptr;
-  }
-  if (letter == 0) letter = LetterForDevice(name.c_str());
-  ICdRecorder* chosen = nullptr;
-  for (int32_t i = 0; i < recorders.count; ++i) {
-    if (chosen == nullptr && recorders.recorders[i]->GetDriveLetter() == letter) {
-      chosen = recorders.recorders[i];
-    } else {
-      recorders.recorders[i]->Release();
-    }
-  }
-  if (chosen == nullptr) {
-    err << "wavecast burn: no CD recorder " << name << " (see wavecast recorders)\n";
-  }
-  return chosen;
-}
-
-// The audio tracks to burn: track files as given, and the audio tracks of each cue
-// sheet among them, whose gaps lie where the sheet puts them.
-struct AudioTrackList {
-  std::vector<std::string> paths;
-  std::vector<std::string> displayTexts;
-  std::vector<track_gap_t> gaps;  // one per track
-  bool hasSheet = false;
-};
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-bool ListAudioTracks(const BurnOptions& options, AudioTrackList* list, std::ostream& err) {
-  for (const std::string& argument : options.tracks) {
-    if (!cdaudio::HasCueExtension(argument)) {
-      list->paths.push_back(argument);
-      list->displayTexts.push_back(FileNameOf(argument));
-      list->gaps.push_back(track_gap_t{0, options.gapSeconds * 75, 0});
-      continue;
-    }
-    const cdaudio::CueBurnTracks sheet =
-        cdaudio::ReadCueBurnTracks(argument, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
-    switch (sheet.status) {
-      case cdaudio::CueBurnStatus::kOk:
-        break;
-      case cdaudio::CueBurnStatus::kSheetUnreadable:
-        err << "wavecast burn: " << argument << ": not a cue sheet with audio tracks\n";
-        return false;
-      case cdaudio::CueBurnStatus::kAudioFileMissing:
-        err << "wavecast burn: " << argument << ": the file of track " << sheet.problem_position
-            << " is missing\n";
-        return false;
-      case cdaudio::CueBurnStatus::kFileSharedByTracks:
-        err << "wavecast burn: " << argument << ": track " << sheet.problem_position
-            << " is part of a file; burn takes cue sheets with one WAV file per track "
-               "(convert the tracks into files first)\n";
-        return false;
-    }
-    list->hasSheet = true;
-    for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
-      list->paths.push_back(track.audio_file.string());
-      // The burn's track table holds 259 bytes of it; a cut must not split a character.
-      list->displayTexts.push_back(track.title.empty()
-                                       ? FileNameOf(track.audio_file.string())
-                                       : cdaudio::CutToBytes(track.title, sizeof(track_file_t::displayText) - 1));
-      list->gaps.push_back(track.gap);
-    }
-  }
-  if (list->paths.size() > 99) {
-    err << "wavecast burn: an audio CD holds at most 99 tracks\n";
-    return false;
-  }
-  return true;
-}
-
-// Track files the burn can write; a clear message for the others.
-bool CheckTracks(const std::vector<std::string>& tracks, std::ostream& err) {
-  for (const std::string& path : tracks) {
-    const size_t dot = path.find_last_of('.');
-    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != "wav" && extension != "dat" && extension != "mpg" && extension != "mpeg") {
-      err << "wavecast burn: " << path << ": not a track file this burn writes; convert it to "
-          << "a 44.1 kHz 16-bit stereo WAV file first\n";
-      return false;
-    }
-    if (path.size() >= sizeof(track_file_t::path)) {
-      err << "wavecast burn: " << path << ": the path is longer than 259 bytes\n";
-      return false;
-    }
-    if (::access(path.c_str(), R_OK) != 0) {
-      err << "wavecast burn: " << path << ": cannot be read\n";
-      return false;
-    }
-    if (CheckFileSectors(path.c_str()) <= 0) {
-      err << "wavecast burn: " << path << ": holds no audio"
-          << (extension == "wav" ? ", or is not a 44.1 kHz 16-bit stereo PCM WAV file" : "") << "\n";
-      return false;
-    }
-  }
-  return true;
 }
 
 int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::ostream& err) {
@@ -298,6 +105,15 @@ int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::o
       options->performer = args[++i];
     } else if (arg == "--track-titles" && hasValue) {
       options->trackTitlesFile = args[++i];
+    } else if (arg == "--copies" && hasValue) {
+      if (!ParseInt(args[++i], 1, 99, &options->copies)) {
+        err << "wavecast burn: --copies takes a number from 1 to 99\n";
+        return kExitUsage;
+      }
+    } else if (arg == "--verify") {
+      options->verify = true;
+    } else if (arg == "--no-verify") {
+      options->verify = false;
     } else if (arg == "--eject") {
       options->eject = true;
     } else if (arg == "--yes") {
@@ -324,20 +140,23 @@ int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::o
     err << "wavecast burn: --label names a data disc; give --data PATH...\n";
     return kExitUsage;
   }
-  if (options->tracks.size() > 99) {
-    err << "wavecast burn: an audio CD holds at most 99 tracks\n";
+  const bool titles = !options->title.empty() || !options->performer.empty() || !options->trackTitlesFile.empty();
+  if (titles && (options->tracks.empty() || !options->dataPaths.empty())) {
+    // CD-TEXT goes into the lead-in of a session-at-once audio CD only; titles
+    // that would not be written are refused rather than dropped.
+    err << "wavecast burn: --title, --performer and --track-titles are the CD-TEXT of an audio CD; "
+           "give --audio without --data\n";
     return kExitUsage;
   }
   return kExitOk;
 }
 
-// Fills the encoder from the titles given; false with a message for a bad file.
-bool FillCdText(const BurnOptions& options, CdTextEncoder* encoder, std::ostream& err) {
-  const auto count = static_cast<int32_t>(options.tracks.size());
-  encoder->SetLanguage(0, CdTextLanguageCode("English"));
-  encoder->SetTrackCount(count);
-  if (!options.title.empty()) encoder->SetText(0, kPackTitle, 0, options.title);
-  if (!options.performer.empty()) encoder->SetText(0, kPackPerformer, 0, options.performer);
+
+// The CD-TEXT of the tracks burned: `rows` are the entries (0-based) that became
+// tracks, so a title stays with its track when an entry before it failed.
+bool FillCdText(const BurnOptions& options, const std::vector<int>& rows, CdTextEncoder* encoder,
+                std::ostream& err) {
+  std::vector<std::string> titles;
   if (!options.trackTitlesFile.empty()) {
     std::ifstream in(options.trackTitlesFile);
     if (!in) {
@@ -345,12 +164,19 @@ bool FillCdText(const BurnOptions& options, CdTextEncoder* encoder, std::ostream
       return false;
     }
     std::string line;
-    int32_t track = 0;
-    while (std::getline(in, line) && track < count) {
+    while (titles.size() < 99 && std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.size() > 160) line.resize(160);
-      encoder->SetText(0, kPackTitle, ++track, line);
+      titles.push_back(line);
     }
+  }
+  encoder->SetLanguage(0, CdTextLanguageCode("English"));
+  encoder->SetTrackCount(static_cast<int32_t>(rows.size()));
+  if (!options.title.empty()) encoder->SetText(0, kPackTitle, 0, options.title);
+  if (!options.performer.empty()) encoder->SetText(0, kPackPerformer, 0, options.performer);
+  for (size_t track = 0; track < rows.size(); ++track) {
+    const auto row = static_cast<size_t>(rows[track]);
+    if (row < titles.size()) encoder->SetText(0, kPackTitle, static_cast<int32_t>(track + 1), titles[row]);
   }
   if (encoder->Encode() != 0) {
     err << "wavecast burn: the titles are too long for CD-TEXT\n";
@@ -359,66 +185,272 @@ bool FillCdText(const BurnOptions& options, CdTextEncoder* encoder, std::ostream
   return true;
 }
 
+// Shows the status texts, the entries' encode results and the progress of the
+// burn, one line each.
+class TerminalBurnEvents final : public cdaudio::CdBurnEvents {
+ public:
+  TerminalBurnEvents(std::ostream& out, conversion::JobList& list) : out_(out), list_(list) {}
+  void EntryChanged(int row) override {
+    std::string line;
+    {
+      const conversion::JobList::LockedRows rows = list_.LockRows();
+      if (row < 0 || row >= rows.Count()) return;
+      conversion::Job& job = rows.JobAt(row);
+      const conversion::JobStatus status = job.status;
+      std::lock_guard lock(events_lock);
+      if (shown_.size() < static_cast<size_t>(rows.Count())) shown_.resize(static_cast<size_t>(rows.Count()));
+      if (shown_[static_cast<size_t>(row)] == status) return;
+      shown_[static_cast<size_t>(row)] = status;
+      const std::string name = job.source_path.substr(job.source_path.find_last_of('/') + 1);
+      switch (status) {
+        case conversion::JobStatus::kCompleted: line = name + ": encoded"; break;
+        case conversion::JobStatus::kAborted: line = name + ": stopped"; break;
+        case conversion::JobStatus::kFailed: {
+          line = name + ": the conversion failed";
+          // The converter's own last word says why.
+          const std::vector<std::string> errors =
+              job.converter != nullptr ? job.converter->ErrorLines() : std::vector<std::string>{};
+          if (!errors.empty()) line += " (" + errors.back() + ")";
+          break;
+        }
+        default: return;
+      }
+    }
+    std::lock_guard lock(events_lock);
+    out_ << line << "\n" << std::flush;
+  }
+  void Status(const std::string& text) override {
+    std::lock_guard lock(events_lock);
+    if (text.empty() || text == last_status_) return;
+    last_status_ = text;
+    out_ << text << "\n" << std::flush;
+  }
+  void Progress(int percent) override {
+    std::lock_guard lock(events_lock);
+    if (percent < shown_percent_ + 10 && !(percent == 100 && shown_percent_ < 100)) {
+      if (percent < shown_percent_) shown_percent_ = percent - percent % 10;
+      return;
+    }
+    shown_percent_ = percent - percent % 10;
+    out_ << "  " << shown_percent_ << "%\n" << std::flush;
+  }
+
+ private:
+  std::ostream& out_;
+  conversion::JobList& list_;
+  std::mutex events_lock;  // guards the stream and the fields below
+  std::string last_status_;
+  int shown_percent_ = 0;
+  std::vector<conversion::JobStatus> shown_;
+};
+
+std::string Text(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
+
+// The answers this command gives itself, and the go-on answers of --yes.
+void SetAnswers(const BurnOptions& options, TerminalPrompt* prompt) {
+  prompt->SetFixedAnswer(Text(burn_text::kAskEjectAfterSuccess), options.eject);
+  prompt->SetFixedAnswer(Text(burn_text::kAskEjectAfterCancel), options.eject);
+  // --copies N asked for N copies: every next one is wanted.
+  prompt->SetFixedAnswer(Text(burn_text::kAskBurnAnother), true);
+  prompt->SetFixedAnswer(Text(burn_text::kAskStopAudioBurn), true);
+  prompt->SetFixedAnswer(Text(conversion::text_id::kAskStopEncoding), true);
+  prompt->SetGoOn(Text(burn_text::kAskEraseDisc), GoOnAnswer::kYes);
+  prompt->SetGoOn(Text(burn_text::kAskContinueAfterFailedEncodes), GoOnAnswer::kYes);
+  prompt->SetGoOn(Text(burn_text::kAskEjectAfterWriteFailure), GoOnAnswer::kYes);
+  // Nobody is there to change the disc: go on means give up waiting for another.
+  prompt->SetGoOn(Text(burn_text::kAskInsertDisc), GoOnAnswer::kNo);
+  prompt->SetGoOn(Text(burn_text::kAskOtherDiscTooSmall), GoOnAnswer::kNo);
+}
+
+// A cue sheet of one file per track (as rippers write them) adds each file whole,
+// so that its gaps lie where the sheet puts them; any other sheet is expanded by
+// the list into its tracks. False when the sheet names a file that is missing.
+bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
+                     std::vector<std::optional<track_gap_t>>* gaps, bool* added, std::ostream& err) {
+  *added = false;
+  const cdaudio::CueBurnTracks sheet =
+      cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
+  if (sheet.status == cdaudio::CueBurnStatus::kAudioFileMissing) {
+    err << "wavecast burn: " << sheetPath << ": the file of track " << sheet.problem_position << " is missing\n";
+    return false;
+  }
+  if (sheet.status != cdaudio::CueBurnStatus::kOk) return true;
+  for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
+    const int row = list->Add(track.audio_file.string());
+    if (row < 0) {
+      err << "wavecast burn: " << track.audio_file.string() << ": not a media file the creator can add\n";
+      return false;
+    }
+    gaps->resize(static_cast<size_t>(list->Count()));
+    (*gaps)[static_cast<size_t>(row)] = track.gap;
+  }
+  *added = true;
+  return true;
+}
+
+// Adds every --audio item; false with a message for one that cannot be used.
+bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* list,
+                std::vector<std::optional<track_gap_t>>* gaps, std::ostream& err) {
+  for (std::string item : items) {
+    std::error_code error;
+    // The converter runs in the program folder: it needs absolute paths. A cue
+    // track source keeps its "|N".
+    const size_t bar = item.rfind('|');
+    const std::string file = bar == std::string::npos ? item : item.substr(0, bar);
+    const std::string suffix = bar == std::string::npos ? "" : item.substr(bar);
+    if (const std::filesystem::path absolute = std::filesystem::absolute(file, error); !error) {
+      item = absolute.string() + suffix;
+    }
+    const int before = list->Count();
+    if (suffix.empty() && std::filesystem::is_directory(file, error)) {
+      // A folder adds its media files, as the desktop's Add Folder does.
+      if (list->Jobs().AddFolder(item) == 0) {
+        err << "wavecast burn: " << file << ": no media file in the folder\n";
+        return false;
+      }
+      continue;
+    }
+    if (!std::filesystem::is_regular_file(file, error)) {
+      err << "wavecast burn: " << file << ": cannot be read\n";
+      return false;
+    }
+    if (suffix.empty() && cdaudio::HasCueExtension(item)) {
+      bool added = false;
+      if (!AddSheetOfFiles(item, list, gaps, &added, err)) return false;
+      if (added) continue;
+    }
+    if (list->Add(item) < 0 || list->Count() == before) {
+      err << "wavecast burn: " << item << ": not a media file the creator can add\n";
+      return false;
+    }
+    const conversion::JobList::LockedRows rows = list->Jobs().LockRows();
+    for (int row = before; row < rows.Count(); ++row) {
+      if (rows.JobAt(row).status == conversion::JobStatus::kUnknownFile) {
+        err << "wavecast burn: " << rows.JobAt(row).source_path << ": not a media file the creator can add\n";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   BurnOptions options;
   if (const int parsed = ParseOptions(args, &options, err); parsed != kExitOk) return parsed;
-  AudioTrackList audio;
-  if (!ListAudioTracks(options, &audio, err)) return kExitUsage;
-  options.tracks = audio.paths;
-  if (!CheckTracks(options.tracks, err)) return kExitUsage;
+  av_log_set_level(AV_LOG_QUIET);
+  const config::SettingsStore& store = config::SettingsStore::Default();
+  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
+
   std::unique_ptr<cdaudio::DataDiscTree> dataTree;
   if (!options.dataPaths.empty()) {
     dataTree = BuildDataDisc(options.dataPaths, options.label, out, err);
     if (dataTree == nullptr) return kExitFailure;
     if (!options.imagePath.empty()) {
-      const auto previous = std::signal(SIGINT, OnInterrupt);
-      const int written = WriteDataDiscImage(dataTree.get(), options.imagePath, &interrupted, out, err);
-      std::signal(SIGINT, previous);
+      InterruptWatch watch;
+      std::atomic<bool> stop{false};
+      std::atomic<bool> watching{true};
+      std::thread watcher([&] {
+        while (watching.load()) {
+          if (InterruptWatch::Interrupted()) stop = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      });
+      const int written = WriteDataDiscImage(dataTree.get(), options.imagePath, &stop, out, err);
+      watching = false;
+      watcher.join();
       return written;
     }
   }
-  CdTextEncoder encoder;
-  const bool withCdText =
-      !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
-  if (withCdText && !FillCdText(options, &encoder, err)) return kExitUsage;
 
-  ICdRecorder* recorder = FindRecorder(options.recorder, err);
-  if (recorder == nullptr) return kExitFailure;
-  std::vector<track_file_t> tracks(options.tracks.size());
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    std::strncpy(tracks[i].path, options.tracks[i].c_str(), sizeof tracks[i].path - 1);
-    std::strncpy(tracks[i].displayText, audio.displayTexts[i].c_str(), sizeof tracks[i].displayText - 1);
-  }
-  TerminalSink sink(out, err, options.yes);
-  const auto previous = std::signal(SIGINT, OnInterrupt);
-  CBurnHelper helper;
-  if (withCdText) helper.SetCdText(&encoder);
-  if (audio.hasSheet) helper.SetTrackGaps(audio.gaps.data());
-  // Audio tracks and data together make a CD-Extra: the audio session, then the data.
-  const int32_t discType = dataTree == nullptr ? kDiscAudio : (tracks.empty() ? kDiscData : kDiscCdExtra);
-  const int32_t burned = helper.Burn(&sink, recorder, dataTree.get(), options.speed, discType, nullptr,
-                                     tracks.data(), static_cast<int32_t>(tracks.size()),
-                                     options.gapSeconds);
-  std::signal(SIGINT, previous);
-  if (options.eject) helper.Unload();
-  recorder->Release();
-  if (burned != 0) {
-    err << "wavecast burn: no usable disc in the recorder\n";
+  std::unique_ptr<config::FileProfile> profile = config::FindProfile("wav", platform::ProgramFolder());
+  if (profile == nullptr) {
+    err << "wavecast burn: the profile \"wav\" of the temporary encode is missing from data.pkg\n";
     return kExitFailure;
   }
-  return sink.completed() && helper.LastResult() == 1 ? kExitOk : kExitFailure;
+  cdaudio::CdCreatorList list(*profile, [](uint32_t id) { return Text(id); });
+  std::vector<std::optional<track_gap_t>> sheetGaps;
+  if (!AddEntries(options.tracks, &list, &sheetGaps, err)) return kExitUsage;
+
+  ICdRecorder* recorder = FindRecorder(options.recorder, "wavecast burn", err);
+  if (recorder == nullptr) return kExitFailure;
+  const bool imageRecorder = options.recorder.rfind("image:", 0) == 0;
+
+  TerminalPrompt prompt("wavecast burn", out, err, options.yes);
+  SetAnswers(options, &prompt);
+  TerminalWaitingView waiting(out, err, prompt.Interactive());
+  TerminalBurnEvents events(out, list.Jobs());
+  CdTextEncoder cdText;
+  const bool withCdText =
+      !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
+  bool cdTextFailed = false;
+
+  cdaudio::CdBurnChoices choices;
+  choices.recorder = recorder;
+  choices.device_name = options.recorder;
+  choices.kind = options.tracks.empty() ? cdaudio::CompilationKind::kDataDisc : cdaudio::CompilationKind::kAudioCd;
+  choices.copies = options.copies;
+  choices.speed = options.speed;
+  choices.gap_seconds = options.gapSeconds;
+  // An image recorder reads back in no time; a real drive as the setting says.
+  choices.verify = options.verify.value_or(imageRecorder || config::ReadIntSetting("verifyburn", store) == 1);
+  choices.data_tree = dataTree.get();
+  if (withCdText) {
+    choices.cd_text_for_rows = [&](const std::vector<int>& rows) -> CdTextEncoder* {
+      if (!FillCdText(options, rows, &cdText, err)) {
+        cdTextFailed = true;
+        return nullptr;
+      }
+      return &cdText;
+    };
+  }
+  choices.entry_gaps = sheetGaps;
+  choices.encoder_threads = config::ReadIntSetting("max_running_processes", store);
+  choices.burn_temp = config::ReadTextSetting("burntemp", store);
+
+  InterruptWatch watch;
+  cdaudio::CdBurnProcedure procedure(list, choices, prompt, waiting, events, [](uint32_t id) { return Text(id); });
+  int exitCode = kExitFailure;
+  if (procedure.Start()) {
+    bool stopped = false;
+    while (procedure.Busy()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (InterruptWatch::Interrupted() && !stopped) {
+        stopped = true;
+        err << "wavecast burn: stopping (Ctrl+C)\n";
+        procedure.StopNow();
+      }
+    }
+    procedure.Wait();
+    const cdaudio::CdBurnOutcome outcome = procedure.Outcome();
+    for (const std::string& failure : outcome.failures) {
+      (void)failure;  // each was shown as it happened
+    }
+    if (outcome.copies_burned > 0 && outcome.copies_failed == 0 && !outcome.stopped && !cdTextFailed &&
+        prompt.Unasked().empty()) {
+      out << outcome.copies_burned << (outcome.copies_burned == 1 ? " copy" : " copies") << " burned\n";
+      exitCode = kExitOk;
+    }
+  } else {
+    // Start told why (no recorder, the entry count) or the wait for a disc ended.
+    const std::string reason = waiting.Reason();
+    if (!reason.empty()) err << "wavecast burn: " << reason << "\n";
+  }
+  recorder->Release();
+  return exitCode;
 }
 
 const SubcommandRegistration kRegistration({
     "burn",
-    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio TRACK|SHEET.cue...] [--data PATH... "
-    "[--label TEXT]] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
-    "[--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
-    "Burn an audio CD session-at-once from 44.1 kHz 16-bit stereo WAV (or .dat/.mpg) track "
-    "files and cue sheets of one WAV file per track (gaps where the sheet puts them), with "
-    "CD-TEXT when titles are given; a data disc (ISO 9660 + Joliet) from files and "
-    "folders with --data (both: a CD-Extra), or its image into a file with --image; --yes erases "
-    "a rewritable disc without asking.",
+    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
+    "[--copies N] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
+    "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
+    "Burn an audio CD session-at-once from any media the job list takes (audio and video files, cue "
+    "sheets, SHEET.cue|N), each converted to a temporary CD-format WAV first, --copies times, with "
+    "CD-TEXT when titles are given and a read-back check after each copy (--verify; on by default "
+    "for image recorders, \"verifyburn\" for drives); a data disc (ISO 9660 + Joliet) with --data "
+    "(with --audio: a CD-Extra), or its image into a file with --image. --yes answers every question "
+    "with its go-on answer (erasing a rewritable disc included); without a terminal and without --yes "
+    "a question or a missing disc ends the burn with exit 1.",
     RunBurn,
 });
 

@@ -27,10 +27,6 @@
 #include "app/conversion/EncodingThread.h"
 #include "app/platform/ProgramPaths.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace tonecast::cli {
 namespace {
 
@@ -236,7 +232,6 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     err << "wavecast convert: " << error << "\n" << kUsage;
     return kExitUsage;
   }
-  av_log_set_level(AV_LOG_QUIET);
   const config::SettingsStore& store = config::SettingsStore::Default();
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
@@ -306,6 +301,8 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       for (const auto& [name, value] : options.values) job.profile->SetValue(name, value);
     }
   }
+  // The rows keep what the edited profiles make of the names and durations.
+  for (int row = 0; row < list.RowCount(); ++row) list.RefreshTarget(row);
   if (list.RowCount() == 0) {
     err << "wavecast convert: no job\n";
     return kExitFailure;
@@ -396,14 +393,26 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
   }
   {
-    // Why each failed job failed: the converter's own words.
+    // One line for each file that was not converted, saying why (for a failed
+    // converter, its own words follow).
     const JobList::LockedRows rows = list.LockRows();
     for (int row = 0; row < rows.Count(); ++row) {
       Job& job = rows.JobAt(row);
-      if (job.status != JobStatus::kFailed || job.converter == nullptr) continue;
-      err << "wavecast convert: " << job.source_path << " failed";
-      for (const std::string& line : job.converter->ErrorLines()) err << "\n  " << line;
-      err << "\n";
+      const JobStatus status = job.status;
+      if (status == JobStatus::kCompleted) continue;
+      err << "wavecast convert: " << job.source_path << ": ";
+      if (status == JobStatus::kUnknownFile) {
+        err << "not converted, unknown file: " << job.media.probe_failure << "\n";
+      } else if (status == JobStatus::kFailed) {
+        err << "failed";
+        if (job.converter == nullptr) err << " (the converter could not be started)";
+        for (const std::string& line : job.converter ? job.converter->ErrorLines() : std::vector<std::string>{}) {
+          err << "\n  " << line;
+        }
+        err << "\n";
+      } else {
+        err << "not converted, stopped\n";
+      }
     }
   }
   out << completed << " completed, " << failed << " failed, " << aborted << " aborted, " << unknown

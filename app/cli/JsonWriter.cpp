@@ -74,6 +74,11 @@ void JsonWriter::Bool(bool value) {
   out_ << (value ? "true" : "false");
 }
 
+void JsonWriter::Null() {
+  BeforeValue();
+  out_ << "null";
+}
+
 void JsonWriter::WriteString(std::string_view text) {
   out_ << '"';
   for (std::size_t i = 0; i < text.size();) {

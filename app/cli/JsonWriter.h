@@ -23,6 +23,7 @@ class JsonWriter {
   void Integer(int64_t value);
   void Number(double value);
   void Bool(bool value);
+  void Null();
 
  private:
   void BeforeValue();

@@ -13,10 +13,6 @@
 #include "app/cli/Subcommand.h"
 #include "app/conversion/MediaProbe.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace tonecast::cli {
 namespace {
 
@@ -94,6 +90,7 @@ void WriteMediaJson(JsonWriter& json, const MediaInfo& info, bool ok) {
     json.EndObject();
   }
   json.EndArray();
+  if (!ok) json.Key("error").String(info.probe_failure);
   json.EndObject();
 }
 
@@ -126,7 +123,7 @@ void WriteSheetJson(JsonWriter& json, const std::string& path, const CueSheet& s
 void WriteMediaText(std::ostream& out, const MediaInfo& info, bool ok) {
   out << info.path << "\n";
   if (!ok) {
-    out << "  Unknown file\n";
+    out << "  Unknown file: " << info.probe_failure << "\n";
     return;
   }
   out << "  Duration: " << Duration(info) << "  Bit rate: " << info.bit_rate << "\n";
@@ -191,7 +188,6 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
     return kExitUsage;
   }
 
-  av_log_set_level(AV_LOG_ERROR);  // decoders' warnings are not what was asked for
   // The parser's remarks would mix with our output; its errors go to err.
   const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &err};
   JsonWriter json(out);

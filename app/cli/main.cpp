@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 #include <span>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
+#include "app/conversion/LibraryLog.h"
 #ifdef TONECAST_WITH_DESKTOP
 #include "app/ui/DesktopMain.h"
 #endif
@@ -14,6 +16,12 @@ int main(int argc, char** argv) {
   // Once, before any thread: the locale from the environment, numbers with a point.
   tonecast::config::InitialiseProcessLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The media library's warnings in our own words, on our standard error.
+  tonecast::conversion::RouteLibraryLog([](std::string_view line) {
+    std::string text = "wavecast: ";
+    text.append(line).push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  });
 #ifdef TONECAST_WITH_DESKTOP
   // Without a subcommand the program is the desktop window; with no display to
   // show it on, the help says what can be done from the command line instead.

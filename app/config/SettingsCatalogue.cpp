@@ -30,8 +30,8 @@ SettingDefinition Text(std::string_view name, std::string (*value)(), bool defau
   return {name, SettingKind::kText, 0, value, kNoMin, kNoMax, default_when_empty, meaning};
 }
 
-const std::array<SettingDefinition, 41>& Table() {
-  static const std::array<SettingDefinition, 41> table = {
+const std::array<SettingDefinition, 42>& Table() {
+  static const std::array<SettingDefinition, 42> table = {
       Integer("max_processes", 10, 1, kNoMax, "most converter processes at once"),
       Integer("max_running_processes", 1, 1, kNoMax, "most converter processes running at once"),
       Integer("output_file_overwrite", 0, 0, 1, "1 overwrites an existing output, 0 adds an index"),
@@ -53,6 +53,7 @@ const std::array<SettingDefinition, 41>& Table() {
       Integer("cddborder", 0, 0, 5, "order of disc-information look-ups, 0 to 5"),
       Integer("addrcount", 0, 0, kNoMax, "number of CDDB server entries addr0..addr<n-1>"),
       Integer("burncopies", 1, 1, kNoMax, "number of copies for CD creation"),
+      Integer("verifyburn", 0, 0, 1, "1 reads a real drive's disc back after each burned copy and compares it"),
       Integer("prop_comments_height", 52, 0, kNoMax, "height of the property description pane"),
       Integer("prop_second_column_width", 90, 0, kNoMax, "width of the property value column"),
       Text("last_profile_path", DefaultProfilePath, true, "profile last chosen for converting and burning"),

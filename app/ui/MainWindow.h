@@ -25,11 +25,14 @@ class QToolBar;
 
 namespace tonecast::ui {
 
+class BackgroundAdder;
 class ConversionBridge;
+class ConversionPlayList;
 class FileInfoWindow;
 class MediaListModel;
 class MediaListView;
 class OutputPanel;
+class PlayerPanel;
 class ProfileLoaderBridge;
 class QtUserPrompt;
 class SideBar;
@@ -86,10 +89,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options);
   ~MainWindow() override;
 
-  // Adds files at the end of the list (the add dialog, drops, tests); returns the
-  // number of rows added.
-  int AddFiles(const QStringList& paths);
-  int AddFolder(const QString& folder);
+  // Adds files (or a folder's files) at the end of the list, in the order given.
+  // Returns at once: the files are probed on a worker, their rows appear as they
+  // are probed, and the status bar says how far it got.
+  void AddFiles(const QStringList& paths);
+  void AddFolder(const QString& folder);
+  // No added file is still waiting to be probed or inserted.
+  bool AddingDone() const;
   // Runs a menu command by its id, as choosing it would.
   void RunCommand(uint32_t command);
   // The action of a command in the menu bar, or null.
@@ -120,6 +126,7 @@ class MainWindow : public QMainWindow {
   MediaListModel* ListModel() const { return model_.get(); }
   StatusPanel* Status() const { return status_panel_; }
   OutputPanel* Output() const { return output_panel_; }
+  PlayerPanel* Player() const { return player_panel_; }
   QAction* EncodeButton() const { return encode_button_; }
   QAction* PauseButton() const { return pause_button_; }
   QAction* StopButton() const { return stop_button_; }
@@ -136,7 +143,8 @@ class MainWindow : public QMainWindow {
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
   void SelectionChanged();
-  void AttachSinksToSelection();
+  // Returns the first selected job's duration in seconds (0 when none).
+  double AttachSinksToSelection();
   void DetachAllSinks();
   void AddFilesByDialog();
   void AddFolderByDialog();
@@ -165,11 +173,14 @@ class MainWindow : public QMainWindow {
   // Destroyed before the job list it observes; the view copes with its model going.
   std::unique_ptr<MediaListModel> model_;
   std::unique_ptr<ConversionBridge> conversion_;
+  std::unique_ptr<BackgroundAdder> adder_;  // probes added files off the GUI thread
 
   QTabBar* function_tabs_ = nullptr;
   MediaListView* list_view_ = nullptr;
   SideBar* side_bar_ = nullptr;
   OutputPanel* output_panel_ = nullptr;
+  PlayerPanel* player_panel_ = nullptr;
+  std::unique_ptr<ConversionPlayList> play_list_;
   StatusPanel* status_panel_ = nullptr;
   QToolBar* tool_bar_ = nullptr;
   QAction* encode_button_ = nullptr;

@@ -20,7 +20,9 @@
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/MenuTranslation.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
@@ -226,6 +228,7 @@ void MainWindow::RetranslateAll() {
   side_bar_->Retranslate();
   output_panel_->Retranslate();
   status_panel_->Retranslate();
+  player_panel_->Retranslate();
   if (tray_icon_ != nullptr) tray_icon_->setToolTip(ProgramTitle());
 }
 

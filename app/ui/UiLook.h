@@ -36,6 +36,15 @@ struct CountdownLook {
   QFont time_font;  // large, 12 points
 };
 
+// The player panel's button images ("Play.png", "PausePlay.png", ... in a skin).
+struct PlayerLook {
+  QIcon play;
+  QIcon pause;
+  QIcon stop;
+  QIcon previous;
+  QIcon next;
+};
+
 struct WindowLook {
   QIcon program_icon;
 };
@@ -85,6 +94,7 @@ struct UiLook {
   LogLook log;
   SideBarLook side_bar;
   CountdownLook countdown;
+  PlayerLook player;
   WindowLook window;
   ShellLook shell;
 };

@@ -3,6 +3,8 @@
 #include "burnkit/BurnHelper.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "burnkit/IsoImage.h"
@@ -30,6 +32,10 @@ int32_t CBurnHelper::Notify(int32_t code, int64_t value) {
 
 int32_t CBurnHelper::WaitMedia() { return Notify(kNotifyInsertDisc); }
 
+void CBurnHelper::Refuse(int32_t reason) {
+  if (sink_ != nullptr) sink_->Post(kNotifyUnexpectedFailure, reason, nullptr);
+}
+
 int32_t CBurnHelper::Unload() { return recorder_ != nullptr ? recorder_->Eject() : E_FAIL; }
 
 int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* tree,
@@ -39,24 +45,49 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   recorder_ = recorder;
   tree_ = tree;
   lastResult_ = -1;
-  // Audio CDs (1, 3) need tracks; a data disc (0) needs the tree; a CD-Extra (5)
-  // both. Disc type 2 has no defined session-at-once layout, type 4 is not offered.
+  // Audio CDs (1, 3) need tracks; a data disc (0) needs the tree and writes no
+  // tracks (any given are left out, as the session takes none for it); a mixed
+  // disc (4) and a CD-Extra (5) need both. Disc type 2 has no defined
+  // session-at-once layout. A refusal is told (notification 24 with the reason
+  // code), never a silent -1.
   const bool audio = discType == kDiscAudio || discType == kDiscAudioAlt;
   const bool dataOnly = discType == kDiscData;
-  const bool cdExtra = discType == kDiscCdExtra;
-  if (recorder == nullptr || !(audio || dataOnly || cdExtra) || gapSeconds < 0 ||
-      (audio && tree != nullptr) || ((dataOnly || cdExtra) && tree == nullptr) ||
-      (dataOnly && trackCount != 0) ||
-      (!dataOnly && (trackCount <= 0 || trackCount > 99 || tracks == nullptr))) {
+  const bool withData = discType == kDiscMixed || discType == kDiscCdExtra;
+  if (dataOnly) trackCount = 0;
+  if (recorder == nullptr || !(audio || dataOnly || withData) || gapSeconds < 0) {
+    Refuse(kStopDataTrackUnsupported);
     return -1;
   }
+  if ((audio && tree != nullptr) || ((dataOnly || withData) && tree == nullptr) ||
+      (!dataOnly && (trackCount <= 0 || trackCount > 99 || tracks == nullptr))) {
+    Refuse(kStopTrackUnusable);
+    return -1;
+  }
+  // No gap is longer than a whole disc; larger values would overflow the sector
+  // arithmetic (seconds × 75 × tracks) rather than be refused.
+  constexpr int32_t kMaxGapSeconds = 80 * 60;
+  if (gapSeconds > kMaxGapSeconds) return -1;
   neededSectors_ = 0;
   if (tree != nullptr) {
     const uint32_t imageBytes = CountISOLength(tree);
-    if (imageBytes == 0 || imageBytes == 0xFFFFFFFFu) return -1;
+    if (imageBytes == 0 || imageBytes == 0xFFFFFFFFu) {
+      Refuse(kStopDataTrackUnsupported);
+      return -1;
+    }
     neededSectors_ += static_cast<int32_t>(imageBytes / kIsoSectorBytes);
   }
-  for (int32_t i = 0; i < trackCount; ++i) neededSectors_ += CheckFileSectors(tracks[i].path);
+  // As the session lays the tracks out: every track after the first of the
+  // session gets its pregap, so a disc that passes here is not found too small later.
+  const int64_t pregap = discType == kDiscCdExtra ? 150 : static_cast<int64_t>(gapSeconds) * 75;
+  int64_t needed = neededSectors_;
+  for (int32_t i = 0; i < trackCount; ++i) {
+    needed += CheckFileSectors(tracks[i].path);
+    // Gaps from a list put their silence between the files; the rest of a gap is
+    // file data, counted with its file.
+    const int64_t silence = trackGaps_ != nullptr && i > 0 ? trackGaps_[i].silenceSectors : pregap;
+    if (i > 0 || (tree != nullptr && discType != kDiscCdExtra)) needed += silence;
+  }
+  neededSectors_ = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX - kRoomSectors));
   if (CheckDisc() == 0) return -1;
 
   int32_t writeSpeed = ChooseSpeed(recorder, speed);

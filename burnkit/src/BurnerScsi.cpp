@@ -1,6 +1,7 @@
 // The transport half of CBurnerScsi: lock, open/close policy, time-outs, sense.
 #include "burnkit/BurnerScsi.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "burnkit/src/DriveTable.h"
@@ -93,13 +94,24 @@ int32_t CBurnerScsi::ExecScsiCmd(SCSICMD* command, int32_t timeoutSeconds) {
     }
   }
   const ScsiReply reply = transport_->Execute(*command, timeout);
-  if (reply.result != S_OK && reply.checkCondition) {
+  if (reply.result != S_OK) {
     std::lock_guard senseGuard(senseLock_);
-    senseLength_ = reply.senseLength;
-    lastSense_ = reply.sense;
-    senseKey_ = reply.sense.bytes[2];
-    asc_ = reply.sense.bytes[12];
-    ascq_ = reply.sense.bytes[13];
+    if (reply.checkCondition) {
+      // Never more than the record holds: callers copy `length` bytes of it.
+      senseLength_ = std::clamp<int32_t>(reply.senseLength, 0, static_cast<int32_t>(sizeof lastSense_));
+      lastSense_ = reply.sense;
+      senseKey_ = reply.sense.bytes[2];
+      asc_ = reply.sense.bytes[12];
+      ascq_ = reply.sense.bytes[13];
+    } else {
+      // A failure without sense: an older failure's sense would mislead the
+      // unit-state test and the long-write retry.
+      senseLength_ = 0;
+      lastSense_ = SENSE_DATA_FMT{};
+      senseKey_ = 0;
+      asc_ = 0;
+      ascq_ = 0;
+    }
   }
   // Every unlocked command opens and closes the device, as a lock holds it open.
   if (!locked_) {

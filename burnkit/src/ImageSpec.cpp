@@ -63,20 +63,31 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
           *error = "busy-writes needs a count: " + option;
           return false;
         }
-      } else if (option.rfind("fail-write=", 0) == 0) {
-        const std::string value = option.substr(11);
+      } else if (option == "swap") {
+        parsed.swap = true;
+      } else if (option.rfind("fail-write=", 0) == 0 || option.rfind("fail-write-once=", 0) == 0 ||
+                 option.rfind("flip-read=", 0) == 0) {
+        const size_t equals = option.find('=');
+        const std::string name = option.substr(0, equals);
+        const std::string value = option.substr(equals + 1);
         int32_t lba = 0;
         const auto result = std::from_chars(value.data(), value.data() + value.size(), lba);
         if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size()) {
-          *error = "fail-write needs a sector address: " + option;
+          *error = name + " needs a sector address: " + option;
           return false;
         }
-        parsed.hasFailWrite = true;
-        parsed.failWriteLba = lba;
+        if (name == "flip-read") {
+          parsed.hasFlipRead = true;
+          parsed.flipReadLba = lba;
+        } else {
+          parsed.hasFailWrite = true;
+          parsed.failWriteLba = lba;
+          parsed.failWriteOnce = name == "fail-write-once";
+        }
       } else {
         *error = "unknown recorder option \"" + option +
                  "\" (none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-                 "fail-write=N, busy-writes=N, not-ready)";
+                 "fail-write=N, fail-write-once=N, flip-read=N, swap, busy-writes=N, not-ready)";
         return false;
       }
     }

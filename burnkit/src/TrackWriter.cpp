@@ -58,7 +58,12 @@ int32_t StreamTrackData(CBurnerMtCdr* writer, std::FILE* file, const TrackFileLa
     if (sink != nullptr && sink->Send(kNotifyMayContinue, 0, nullptr) != 0) return kTrackCancelled;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, input.size()));
     if (std::fread(input.data(), 1, want, file) != want) {
-      return kTrackFileError;  // the file shrank or cannot be read: never burn stale bytes
+      // The file shrank or cannot be read: never burn stale bytes, and say which.
+      if (sink != nullptr) {
+        sink->Post(kNotifyTrackFileUnopenable, std::feof(file) != 0 ? kTrackFileChangedSize : kTrackFileUnusable,
+                   track->path);
+      }
+      return kTrackFileError;
     }
     remaining -= want;
     const size_t units = (want + layout.payload - 1) / layout.payload;
@@ -125,7 +130,7 @@ int32_t WriteTrackSAO(CBurnerMtCdr* writer, const TrackRecord* track, IBurnNotif
   // The cue sheet promised `length` sectors; a file that changed since it was
   // counted would leave the session short or overlong.
   if (detail::SectorsOf(layout) != track->length) {
-    if (sink != nullptr) sink->Post(kNotifyTrackFileUnopenable, 0, track->path);
+    if (sink != nullptr) sink->Post(kNotifyTrackFileUnopenable, kTrackFileChangedSize, track->path);
     return kTrackFileError;
   }
   StreamPlan plan;

@@ -82,6 +82,8 @@ class VirtualDisc {
   // BIN/CUE: PATH.cue names PATH.bin (same stem). Both written atomically (temporary
   // file, fsync, rename); CD-TEXT packs go to PATH.cdt when there are any.
   bool SaveImage(const std::string& cuePath, std::string* error) const;
+  // Removes the files SaveImage writes for cuePath.
+  static void RemoveImage(const std::string& cuePath);
   // Reads an image written by SaveImage (or a plain single-file BIN/CUE) as a
   // closed disc. kind chooses CD-R, CD-RW or CD-ROM.
   bool LoadImage(const std::string& cuePath, MediumKind kind, std::string* error);

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "burnkit/src/AtomicFile.h"
+#include "burnkit/src/CdTextPackReader.h"
 #include "burnkit/src/SectorEncoder.h"
 #include "burnkit/src/VirtualDisc.h"
 
@@ -102,6 +104,20 @@ std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
+// A text as a cue sheet can hold it in double quotes: no quote, no control
+// character (a cue sheet has no escapes).
+std::string CueText(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '"') {
+      shown.push_back('\'');
+    } else if (static_cast<unsigned char>(c) >= 0x20) {
+      shown.push_back(c);
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) const {
@@ -143,6 +159,18 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
   if (!finalized_ && kind_ != MediumKind::kCdrom) {
     cue << "REM DISC APPENDABLE\n";
   }
+  // The CD-TEXT of the lead-in also as cue lines, for readers of the image that
+  // do not read the .cdt packs.
+  const std::map<int, CdTextEntry> texts = ReadCdTextStrings(cdTextPacks_);
+  const auto textLines = [&texts, &cue](int trackNumber, const char* indent) {
+    const auto found = texts.find(trackNumber);
+    if (found == texts.end()) return;
+    if (!found->second.title.empty()) cue << indent << "TITLE \"" << CueText(found->second.title) << "\"\n";
+    if (!found->second.performer.empty()) {
+      cue << indent << "PERFORMER \"" << CueText(found->second.performer) << "\"\n";
+    }
+  };
+  textLines(0, "");
   cue << "FILE \"" << BaseName(binPath) << "\" BINARY\n";
   int session = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
@@ -154,8 +182,14 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
     char number[4];
     std::snprintf(number, sizeof number, "%02d", track.number);
     cue << "  TRACK " << number << " " << TrackTypeName(track) << "\n";
-    if (!track.isrc.empty()) {
-      cue << "    ISRC " << track.isrc << "\n";
+    textLines(track.number, "    ");
+    std::string isrc = track.isrc;
+    if (isrc.empty()) {
+      const auto found = texts.find(track.number);
+      if (found != texts.end() && found->second.isrc.size() == 12) isrc = found->second.isrc;
+    }
+    if (!isrc.empty()) {
+      cue << "    ISRC " << isrc << "\n";
     }
     if (track.pregapStart >= 0 && track.pregapStart < track.start) {
       cue << "    INDEX 00 " << Msf(track.pregapStart) << "\n";
@@ -390,6 +424,14 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
   }
   finalized_ = !(appendable && recordable());
   return true;
+}
+
+void VirtualDisc::RemoveImage(const std::string& cuePath) {
+  // A blank disc has no image: what a burn saved goes, so that loading the path
+  // again does not bring the erased tracks back.
+  std::remove(cuePath.c_str());
+  std::remove((BinPathFor(cuePath) + ".bin").c_str());
+  std::remove((BinPathFor(cuePath) + ".cdt").c_str());
 }
 
 }  // namespace tonecast::burnkit::detail

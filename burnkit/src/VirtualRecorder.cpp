@@ -337,6 +337,11 @@ ScsiReply VirtualRecorder::StartStop(const SCSICMD& command) {
   if (start) {
     if (trayOpen_) {
       trayOpen_ = false;
+      // The user took the burned disc out and put a blank one in.
+      if (options_.swap && ejected_ && disc_.DiscStatus() != 0) {
+        disc_ = VirtualDisc(options_.medium, FolderOf(options_.cuePath));
+      }
+      ejected_ = false;
       mediaEventPending_ = disc_.present();
     }
     return Good();
@@ -345,6 +350,7 @@ ScsiReply VirtualRecorder::StartStop(const SCSICMD& command) {
     return Check(kIllegalRequest, 0x53, 0x02);  // medium removal prevented
   }
   trayOpen_ = true;
+  ejected_ = true;
   ResetWriting();
   return Good();
 }

@@ -23,6 +23,10 @@ struct VirtualOptions {
   int32_t failWriteLba = 0;
   bool notReady = false;
   int32_t busyWrites = 0;  // WRITEs answered "long write in progress" first
+  bool failWriteOnce = false;  // the fail-write fault strikes one WRITE only
+  bool swap = false;       // closing the tray after an eject brings a new blank medium
+  bool hasFlipRead = false;
+  int32_t flipReadLba = 0; // READ CD returns this sector with its first byte changed
 };
 
 // Parses image:PATH.cue[?OPTION&...]; false with a reason for a malformed spec.
@@ -123,6 +127,8 @@ class VirtualRecorder {
   VirtualTrack taoTrack_;
   std::string saveError_;
   int32_t busyWritesLeft_ = 0;
+  bool failWriteSpent_ = false;  // fail-write-once has struck
+  bool ejected_ = false;         // the tray was opened by an eject since the last load
 };
 
 // A CBurnerScsi transport onto a shared virtual recorder.

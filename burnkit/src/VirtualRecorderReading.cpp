@@ -316,6 +316,8 @@ ScsiReply VirtualRecorder::ReadCd(const SCSICMD& command) {
     }
     uint8_t raw[kRawSectorSize];
     disc_.ReadSector(address, raw);
+    // A planted fault: what is read back differs from what was written.
+    if (options_.hasFlipRead && address == options_.flipReadLba) raw[0] ^= 0xFF;
     if (fields == 0xF8 || (fields == 0x10 && track->dataMode == 0)) {
       data.insert(data.end(), raw, raw + kRawSectorSize);
     } else if (fields == 0x10) {

@@ -231,8 +231,9 @@ ScsiReply VirtualRecorder::Write(const SCSICMD& command, int32_t lba, int32_t bl
     return Check(kNotReady, 0x04, 0x08);  // long write in progress
   }
   if (command.buffer == nullptr || (command.flags & kScsiDataIn) != 0) return InvalidCdbField();
-  if (options_.hasFailWrite && options_.failWriteLba >= lba &&
+  if (options_.hasFailWrite && !failWriteSpent_ && options_.failWriteLba >= lba &&
       options_.failWriteLba < lba + blocks) {
+    failWriteSpent_ = options_.failWriteOnce;
     return WriteError();
   }
   if (WriteType() == 2) {
@@ -388,6 +389,7 @@ ScsiReply VirtualRecorder::Blank(const SCSICMD& command) {
   if (type != 0 && type != 1) return InvalidCdbField();
   ResetWriting();
   disc_.Blank();
+  if (!options_.cuePath.empty()) VirtualDisc::RemoveImage(options_.cuePath);
   return Good();
 }
 

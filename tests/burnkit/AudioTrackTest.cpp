@@ -166,6 +166,7 @@ TEST(AudioTrack, SaoFileProblemsAndCancel) {
     EXPECT_EQ(WriteTrackSAO(&writer, &track, &sink), kTrackFileError) << path;
     ASSERT_NE(sink.Last(kNotifyTrackFileUnopenable), nullptr);
     EXPECT_EQ(sink.Last(kNotifyTrackFileUnopenable)->text, path);
+    EXPECT_EQ(sink.Last(kNotifyTrackFileUnopenable)->value, kTrackFileUnusable);
     EXPECT_FALSE(sink.Last(kNotifyTrackFileUnopenable)->sent);
   }
   RecordingSink sink;
@@ -173,9 +174,13 @@ TEST(AudioTrack, SaoFileProblemsAndCancel) {
   TrackRecord track{0, 100, 0, 2, 0, 0, nullptr, good.c_str(), "x"};
   EXPECT_EQ(WriteTrackSAO(&writer, &track, &sink), kTrackCancelled);
   EXPECT_EQ(writer.TotalBytes(), 2u * 22 * 2352);
-  // A track whose file no longer matches the sectors the cue sheet promised.
+  // A track whose file no longer matches the sectors the cue sheet promised: said
+  // as such, not as a file that cannot be opened.
   track.length = 99;
-  EXPECT_EQ(WriteTrackSAO(&writer, &track, nullptr), kTrackFileError);
+  RecordingSink changed;
+  EXPECT_EQ(WriteTrackSAO(&writer, &track, &changed), kTrackFileError);
+  ASSERT_NE(changed.Last(kNotifyTrackFileUnopenable), nullptr);
+  EXPECT_EQ(changed.Last(kNotifyTrackFileUnopenable)->value, kTrackFileChangedSize);
 }
 
 TEST(AudioTrack, MpegPayloadsGetTheirSubheader) {

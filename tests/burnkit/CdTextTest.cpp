@@ -155,7 +155,7 @@ TEST(CdText, BurnedIntoTheLeadInAndReadBackByLibcdio) {
   encoder.SetTrackCount(2);
   encoder.SetText(0, kPackTitle, 0, "Burned Album");
   encoder.SetText(0, kPackPerformer, 0, "Band");
-  encoder.SetText(0, kPackTitle, 1, "Opening");
+  encoder.SetText(0, kPackTitle, 1, "Opening \"live\" at the hall of a long name");
   encoder.SetText(0, kPackTitle, 2, "Closing");
   const std::string cue = folder.File("text.cue");
   RecorderHandle recorder("image:" + cue);
@@ -173,6 +173,15 @@ TEST(CdText, BurnedIntoTheLeadInAndReadBackByLibcdio) {
   EXPECT_EQ(Field(text, CDTEXT_FIELD_TITLE, 0), "Burned Album");
   EXPECT_EQ(Field(text, CDTEXT_FIELD_TITLE, 2), "Closing");
   EXPECT_EQ(Field(text, CDTEXT_FIELD_PERFORMER, 1), "Band");
+
+  // The saved cue sheet names them too, for readers that never see the packs; a
+  // cue sheet has no escape for a quote.
+  const std::string sheet = ReadText(cue);
+  EXPECT_NE(sheet.find("TITLE \"Burned Album\"\nPERFORMER \"Band\"\nFILE "), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("TRACK 01 AUDIO\n    TITLE \"Opening 'live' at the hall of a long name\"\n"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("TRACK 02 AUDIO\n    TITLE \"Closing\"\n"), std::string::npos) << sheet;
 }
 
 }  // namespace

@@ -96,9 +96,21 @@ TEST(DataBurnSession, TreeAndTracksMustFitTheDiscType) {
   ASSERT_NE(recorder.recorder, nullptr);
   EXPECT_EQ(helper.Burn(&sink, recorder.recorder, nullptr, 0, kDiscData, nullptr, nullptr, 0, 0), -1);
   EXPECT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscAudio, nullptr, &track, 1, 2), -1);
-  EXPECT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscData, nullptr, &track, 1, 2), -1);
   EXPECT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscCdExtra, nullptr, nullptr, 0, 2), -1);
-  EXPECT_TRUE(sink.Notices().empty());
+  EXPECT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscMixed, nullptr, nullptr, 0, 2), -1);
+  EXPECT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscVideoCd, nullptr, &track, 1, 2), -1);
+  // Every refusal is told, with its reason, before anything touches the disc.
+  const std::vector<Notice> refusals = sink.Notices();
+  ASSERT_EQ(refusals.size(), 5u);
+  for (const Notice& notice : refusals) EXPECT_EQ(notice.code, kNotifyUnexpectedFailure);
+  EXPECT_EQ(refusals[0].value, kStopTrackUnusable);
+  EXPECT_EQ(refusals[4].value, kStopDataTrackUnsupported);
+
+  // A data disc burns its tree; tracks given with it are left out, as the session
+  // takes none for a data disc.
+  RecordingSink burned;
+  EXPECT_EQ(helper.Burn(&burned, recorder.recorder, &tree, 0, kDiscData, nullptr, &track, 1, 2), 0);
+  EXPECT_EQ(helper.LastResult(), 1);
 }
 
 }  // namespace

@@ -174,6 +174,21 @@ TEST(ScsiTransport, SenseIsKeptFromTheLastFailureOnly) {
   EXPECT_EQ(sense->bytes[12], 0x24);
   drive.scsi.GetLastErrorInfo(nullptr, &asc, nullptr);
   EXPECT_EQ(asc, 0x24);
+
+  // A failure without sense leaves none behind: callers that test the sense
+  // ("long write in progress", "not ready") must not act on an older failure's.
+  drive.log->replies.push_back(ScriptedReply::NoSense());
+  EXPECT_EQ(drive.scsi.TestUnitReady(), E_FAIL);
+  drive.scsi.GetLastErrorInfo(&key, &asc, &ascq);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(asc, 0);
+  drive.scsi.GetLastErrSense(&length);
+  EXPECT_EQ(length, 0);
+  // A length beyond the 32-byte record is never reported: a caller copies that many.
+  drive.log->replies.push_back(ScriptedReply::Sense(0x03, 0x0C, 0x00, 64));
+  EXPECT_EQ(drive.scsi.TestUnitReady(), E_FAIL);
+  drive.scsi.GetLastErrSense(&length);
+  EXPECT_EQ(length, static_cast<int32_t>(sizeof(SENSE_DATA_FMT)));
 }
 
 TEST(ScsiTransport, UnopenableDriveFailsWithoutTouchingSense) {

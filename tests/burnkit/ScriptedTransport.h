@@ -24,10 +24,14 @@ struct ScriptedReply {
   bool good = true;
   std::vector<uint8_t> data;
   uint8_t key = 0, asc = 0, ascq = 0;
+  bool withSense = true;      // a failure with CHECK CONDITION and sense data
+  int32_t senseLength = 18;   // as the transport reports it
   static ScriptedReply Data(std::vector<uint8_t> bytes) { return {true, std::move(bytes)}; }
-  static ScriptedReply Sense(uint8_t key, uint8_t asc, uint8_t ascq) {
-    return {false, {}, key, asc, ascq};
+  static ScriptedReply Sense(uint8_t key, uint8_t asc, uint8_t ascq, int32_t length = 18) {
+    return {false, {}, key, asc, ascq, true, length};
   }
+  // A failure that brings no sense (a transport error, a busy target).
+  static ScriptedReply NoSense() { return {false, {}, 0, 0, 0, false, 0}; }
 };
 
 struct TransportLog {
@@ -65,6 +69,10 @@ class ScriptedTransport final : public ScsiTransport {
       log_->replies.pop_front();
     }
     ScsiReply out;
+    if (!reply.good && !reply.withSense) {
+      out.result = E_FAIL;
+      return out;
+    }
     if (!reply.good) {
       out.result = E_FAIL;
       out.checkCondition = true;
@@ -73,7 +81,7 @@ class ScriptedTransport final : public ScsiTransport {
       out.sense.bytes[7] = 10;
       out.sense.bytes[12] = reply.asc;
       out.sense.bytes[13] = reply.ascq;
-      out.senseLength = 18;
+      out.senseLength = reply.senseLength;
       return out;
     }
     if (recorded.direction == ScsiDirection::kIn && command.buffer != nullptr) {

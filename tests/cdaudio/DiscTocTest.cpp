@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cdaudio/CdDrives.h"
+#include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/RipTrackModel.h"
 #include "tests/cdaudio/CueTestFiles.h"
 #include "tests/cdaudio/DiscImageFiles.h"
@@ -125,13 +126,13 @@ TEST(RipTrackModel, RowsForAudioTracksWithTitlesByTocPosition) {
 }
 
 TEST(CdDrives, TrackSourcesNameDriveAndTrack) {
-  EXPECT_EQ(TrackSourcePath("/dev/sr0/", 3), "/dev/sr0/Track03.cda");
-  const std::optional<TrackSource> source = ParseTrackSource("/music/disc.cue/Track12.cda");
+  EXPECT_EQ(MakeCdaSource("/dev/sr0/", 3), "/dev/sr0/Track03.cda");
+  const std::optional<CdaSource> source = SplitCdaSource("/music/disc.cue/Track12.cda");
   ASSERT_TRUE(source.has_value());
-  EXPECT_EQ(source->device, "/music/disc.cue");
-  EXPECT_EQ(source->number, 12);
+  EXPECT_EQ(source->disc, "/music/disc.cue");
+  EXPECT_EQ(source->track, 12);
   for (const char* bad : {"/dev/sr0/Track00.cda", "/dev/sr0/Track1.cda", "Track03.cda", "/x/TrackAB.cda"}) {
-    EXPECT_FALSE(ParseTrackSource(bad).has_value()) << bad;
+    EXPECT_FALSE(SplitCdaSource(bad).has_value()) << bad;
   }
 }
 

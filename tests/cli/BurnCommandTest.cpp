@@ -1,5 +1,5 @@
 // wavecast burn, run as the built program against image recorders: the exit code
-// follows the burn's outcome, and files it cannot burn are refused up front.
+// follows the burn's outcome, and what it cannot burn is refused up front.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -54,6 +54,12 @@ Outcome Wavecast(const std::vector<std::string>& arguments) {
   return outcome;
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 void Le(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -82,6 +88,10 @@ class BurnCommand : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "burn-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
+    // Settings and the burn's temporary files stay inside the test's folder.
+    ::setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", File("cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", File("data").c_str(), 1);
     WriteWav(File("one.wav"), 44100);
     WriteWav(File("two.wav"), 30000);
   }
@@ -96,7 +106,7 @@ TEST_F(BurnCommand, BurnsAndExitsZeroOnlyWhenTheSessionCompleted) {
                               File("one.wav"), File("two.wav"), "--gap", "1", "--title", "Album",
                               "--track-titles", File("titles.txt")});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-  EXPECT_NE(outcome.output.find("burn completed"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("1 copy burned"), std::string::npos) << outcome.output;
   EXPECT_TRUE(std::filesystem::exists(File("disc.cue")));
   EXPECT_TRUE(std::filesystem::exists(File("disc.cdt")));
 
@@ -104,13 +114,13 @@ TEST_F(BurnCommand, BurnsAndExitsZeroOnlyWhenTheSessionCompleted) {
     std::string options;
     std::string message;
   };
-  for (const Case& c : std::vector<Case>{{"?fail-write=40", "a WRITE command failed"},
-                                         {"?refuse-cue", "the recorder refused the cue sheet"}}) {
+  for (const Case& c : std::vector<Case>{{"?fail-write=40", "A write command failed."},
+                                         {"?refuse-cue", "The recorder refused the cue sheet."}}) {
     outcome = Wavecast({"burn", "--recorder", "image:" + File("f.cue") + c.options, "--audio",
-                        File("one.wav")});
+                        File("one.wav"), "--yes"});
     EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find("the burn did not complete"), std::string::npos);
+    EXPECT_EQ(outcome.output.find("Burn successful"), std::string::npos) << outcome.output;
   }
 }
 
@@ -120,15 +130,17 @@ TEST_F(BurnCommand, ErasesARewritableDiscOnlyWithYes) {
   Outcome outcome = Wavecast({"burn", "--recorder", "image:" + File("rw.cue") + "?cdrw&load",
                               "--audio", File("two.wav")});
   EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-  EXPECT_NE(outcome.output.find("Erase it? no"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("Do you want to erase it? no (no terminal"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("The rewritable disc is not empty."), std::string::npos) << outcome.output;
   outcome = Wavecast({"burn", "--recorder", "image:" + File("rw.cue") + "?cdrw&load", "--audio",
                       File("two.wav"), "--yes"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-  EXPECT_NE(outcome.output.find("erasing the disc"), std::string::npos) << outcome.output;
+  // Agreed to once, at the start: the burn's own question is not asked again.
+  EXPECT_EQ(CountOf(outcome.output, "Do you want to erase it?"), 1u) << outcome.output;
+  EXPECT_NE(outcome.output.find("Erasing the disc ..."), std::string::npos) << outcome.output;
 }
 
 TEST_F(BurnCommand, RefusesWhatItCannotBurn) {
-  WriteWav(File("mono.wav"), 1000, 1);
   std::ofstream(File("song.mp3")) << "ID3";
   struct Case {
     std::vector<std::string> arguments;
@@ -136,14 +148,16 @@ TEST_F(BurnCommand, RefusesWhatItCannotBurn) {
   };
   const std::string recorder = "image:" + File("x.cue");
   const std::vector<Case> cases = {
-      {{"--recorder", recorder, "--audio", File("mono.wav")}, "not a 44.1 kHz 16-bit stereo"},
-      {{"--recorder", recorder, "--audio", File("song.mp3")}, "convert it to a 44.1 kHz"},
+      {{"--recorder", recorder, "--audio", File("song.mp3")}, "not a media file the creator can add"},
       {{"--recorder", recorder, "--audio", File("none.wav")}, "cannot be read"},
       {{"--recorder", recorder}, "--audio TRACK... or --data PATH... are needed"},
       {{"--data", File("one.wav"), "--image", File("a.iso"), "--recorder", recorder}, "without --recorder"},
       {{"--recorder", recorder, "--audio", File("one.wav"), "--label", "X"}, "--label names a data disc"},
       {{"--image", File("a.iso")}, "give --data PATH..."},
       {{"--recorder", recorder, "--audio", File("one.wav"), "--gap", "x"}, "--gap takes"},
+      {{"--recorder", recorder, "--audio", File("one.wav"), "--copies", "0"}, "--copies takes"},
+      // Titles that would not be written are refused, not dropped.
+      {{"--recorder", recorder, "--data", folder_, "--title", "T"}, "CD-TEXT of an audio CD"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"burn"};
@@ -279,9 +293,6 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
                                        "    INDEX 01 00:00:00\n";
   const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("disc.cue"), "--audio", File("tracks.cue")});
   ASSERT_EQ(burned.exitCode, 0) << burned.output;
-  EXPECT_NE(burned.output.find("track: Beta\n"), std::string::npos) << burned.output;
-  // Cut to whole characters: 129 of two bytes fill 258 of the 259 bytes.
-  EXPECT_NE(burned.output.find("track: " + longTitle.substr(0, 258) + "\n"), std::string::npos) << burned.output;
   const std::string cue = ReadBytes(File("disc.cue"));
   for (const char* expected : {"TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
                                "TRACK 02 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n",
@@ -295,13 +306,16 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
       audioOf("a.wav") + audioOf("b.wav") + audioOf("c.wav") + std::string(75 * 2352, '\0') + audioOf("d.wav");
   EXPECT_TRUE(ReadBytes(File("disc.bin")) == expectedBin);
 
-  // A sheet whose tracks share one file is refused up front: its tracks are no files.
+  // A sheet whose tracks share one file is taken track by track ("SHEET.cue|N"),
+  // each converted on its own, with the gap of --gap between them.
   std::ofstream(File("whole.cue")) << "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                       "TRACK 02 AUDIO\nINDEX 01 00:02:00\n";
-  const Outcome refused = Wavecast({"burn", "--recorder", "image:" + File("no.cue"), "--audio", File("whole.cue")});
-  EXPECT_EQ(refused.exitCode, 2) << refused.output;
-  EXPECT_NE(refused.output.find("track 1 is part of a file"), std::string::npos) << refused.output;
-  EXPECT_FALSE(std::filesystem::exists(File("no.cue")));
+  const Outcome split = Wavecast({"burn", "--recorder", "image:" + File("split.cue"), "--audio", File("whole.cue"),
+                                  "--gap", "0"});
+  EXPECT_EQ(split.exitCode, 0) << split.output;
+  const std::string splitCue = ReadBytes(File("split.cue"));
+  EXPECT_NE(splitCue.find("TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"), std::string::npos) << splitCue;
+  EXPECT_EQ(std::filesystem::file_size(File("split.bin")), 300u * 2352);
 }
 
 }  // namespace

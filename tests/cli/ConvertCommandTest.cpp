@@ -151,10 +151,19 @@ TEST_F(ConvertCommandTest, RefusedOptionsAndUnknownFiles) {
   EXPECT_EQ(Run({"--profile", "no such profile", wav}).exit_code, 2);
 
   std::ofstream(folder_ / "in" / "junk.mp3") << "not audio";
-  const Outcome mixed = Run({"--profile", "wav", "--out", (folder_ / "out").string(), wav,
-                             (folder_ / "in" / "junk.mp3").string()});
+  const std::string junk = (folder_ / "in" / "junk.mp3").string();
+  const std::string missing = (folder_ / "in" / "missing.mp3").string();
+  const Outcome mixed = Run({"--profile", "wav", "--out", (folder_ / "out").string(), wav, junk, missing});
   EXPECT_EQ(mixed.exit_code, 1);
-  EXPECT_NE(mixed.out.find("1 completed, 0 failed, 0 aborted, 1 unknown of 2"), std::string::npos) << mixed.out;
+  EXPECT_NE(mixed.out.find("1 completed, 0 failed, 0 aborted, 2 unknown of 3"), std::string::npos) << mixed.out;
+  // Each file that was not converted gets its line, naming it and why.
+  EXPECT_NE(mixed.err.find("wavecast convert: " + junk + ": not converted, unknown file: not a media file"),
+            std::string::npos)
+      << mixed.err;
+  EXPECT_NE(mixed.err.find("wavecast convert: " + missing + ": not converted, unknown file: No such file or directory"),
+            std::string::npos)
+      << mixed.err;
+  EXPECT_EQ(mixed.err.find(wav), std::string::npos) << mixed.err;
 }
 
 TEST_F(ConvertCommandTest, InterruptStopsTheConvertersAndLeavesNoPartialOutput) {

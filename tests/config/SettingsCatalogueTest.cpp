@@ -15,7 +15,7 @@ TEST(SettingsCatalogue, EveryNameIsListedOnceAndFoundByItsExactSpelling) {
     EXPECT_TRUE(names.insert(setting.name).second) << setting.name;
     EXPECT_EQ(FindSetting(setting.name), &setting);
   }
-  EXPECT_EQ(names.size(), 40u);
+  EXPECT_EQ(names.size(), 41u);
   EXPECT_EQ(FindSetting("Max_Processes"), nullptr);
   EXPECT_EQ(FindSetting("outputdir"), nullptr);
 }

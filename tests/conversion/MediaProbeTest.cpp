@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/cdaudio/CueTestFiles.h"
+#include "tests/cdaudio/DiscImageFiles.h"
 #include "tests/conversion/MediaFixtures.h"
 
 extern "C" {
@@ -167,6 +169,22 @@ TEST_F(MediaProbe, ProbesOnSeveralThreadsAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(MediaProbe, CdTracksOfAnImageAreProbedFromItsTableOfContents) {
+  cdaudio::testing::ScratchFolder folder;
+  const std::string image =
+      cdaudio::testing::WriteDiscImage(folder.path(), "disc", {{true, 300}, {true, 450}, {false, 300}}).string();
+  MediaInfo info;
+  ASSERT_TRUE(ProbeMedia(image + "/Track02.cda", info));
+  EXPECT_EQ(info.DurationMicroseconds(), 6'000'000);
+  ASSERT_EQ(info.audio.size(), 1U);
+  EXPECT_EQ(info.audio[0].description, "cdda");
+  EXPECT_EQ(info.audio[0].channels, 2);
+  EXPECT_EQ(info.audio[0].sample_rate, 44100);
+  EXPECT_EQ(info.tags.track, 2);
+  EXPECT_FALSE(ProbeMedia(image + "/Track03.cda", info)) << "a data track";
+  EXPECT_FALSE(ProbeMedia(image + "/Track09.cda", info));
 }
 
 }  // namespace

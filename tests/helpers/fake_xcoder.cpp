@@ -7,6 +7,7 @@
 //   wait:NAME          wait (up to 60 s) until the file "SOURCE.NAME" exists
 //   exit:N             exit with N without writing the output
 //   write              write the output: every argument on a line of its own
+//   say:TEXT           print TEXT as a line on standard output
 //
 // Every start appends its output path to "SOURCE.starts".
 #include <unistd.h>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     const std::string value = colon == std::string::npos ? std::string() : step.substr(colon + 1);
     if (name == "progress") {
       std::printf("|Time>>> %s\n", value.c_str());
+      std::fflush(stdout);
+    } else if (name == "say") {
+      std::printf("%s\n", value.c_str());
       std::fflush(stdout);
     } else if (name == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(value.c_str())));

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include "app/config/LanguageManager.h"
+#include "app/ui/StatusPanel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
 #include "tests/ui/UiTestSupport.h"
@@ -79,7 +81,13 @@ void MainWindowTest::addedFilesShowTheirCells() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write("not media");
   file.close();
-  QCOMPARE(window.AddFiles({wav, mp3, junk, wav}), 4);
+  // Probed on a worker; the rows come in the order given, and the status bar
+  // says when all are in.
+  window.AddFiles({wav, mp3, junk, wav});
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(QString::fromStdString(window.Jobs().Row(1).source_path), mp3);
+  QCOMPARE(QString::fromStdString(window.Jobs().Row(2).source_path), junk);
+  QTRY_COMPARE(window.Status()->StatusLabel()->text(), QString("Load Finished!"));
   MediaListModel& model = *window.ListModel();
   QCOMPARE(model.rowCount(), 4);
   QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole).toInt(), static_cast<int>(Qt::Checked));
@@ -114,11 +122,14 @@ void MainWindowTest::folderAndDropAddOnlyFiles() {
   QFile text(folder.path() + "/readme.txt");
   QVERIFY(text.open(QIODevice::WriteOnly));
   text.close();
-  QCOMPARE(window.AddFolder(folder.path()), 2);
+  window.AddFolder(folder.path());
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(window.ListModel()->rowCount(), 2);
   // A drop of a folder adds nothing; a file adds one row.
   QMimeData dropped;
   dropped.setUrls({QUrl::fromLocalFile(folder.path() + "/sub.wav"), QUrl::fromLocalFile(folder.path() + "/a.wav")});
   QVERIFY(window.ListModel()->dropMimeData(&dropped, Qt::CopyAction, -1, -1, {}));
+  QTRY_VERIFY(window.AddingDone());
   QCOMPARE(window.ListModel()->rowCount(), 3);
 }
 
@@ -128,6 +139,7 @@ void MainWindowTest::removeAndClearEmptyTheList() {
   MainWindow window(TestOptions(prompt));
   const QString wav = CopySample("tone-a440.wav", folder.path(), "a.wav");
   window.AddFiles({wav, wav, wav});
+  QTRY_VERIFY(window.AddingDone());
   window.Jobs().SetSelected(1, true);
   window.RunCommand(command::kRemove);
   QCOMPARE(window.ListModel()->rowCount(), 2);

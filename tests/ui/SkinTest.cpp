@@ -117,7 +117,9 @@ void SkinTest::skinChangeRedrawsTheShellAndThePage() {
   QCOMPARE(CurrentLook().shell.info_background, QString("#F3F6FA"));
 
   const QString sample = CopySample("tone-a440.wav", QDir::tempPath(), "Skin <b>Tone</b>.wav");
-  QCOMPARE(window.AddFiles({sample}), 1);
+  window.AddFiles({sample});
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(window.Jobs().RowCount(), 1);
   window.Jobs().SetSelected(0, true);
   window.RunCommand(command::kShowFileInfo);
   FileInfoWindow* info = window.FileInfo();

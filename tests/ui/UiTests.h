@@ -73,6 +73,23 @@ class SkinTest : public QObject {
   void chooserAppliesOnlyAnotherSkin();
 };
 
+// The player panel's rules, playing real media through the player library.
+class PlayerPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void playNeedsARowAndStopResets();
+  void pausedSeekStaysPaused();
+  void previousAndNextWalkTheList();
+  void badMediaIsReportedAndThePanelStaysUsable();
+  void endOfMediumResetsThePanel();
+  void sliderTextsAndStates();
+  void videoFramesReachTheArea();
+  void mainWindowPlaysAListRow();
+ private:
+  QTemporaryDir media_;
+};
+
 }  // namespace tonecast::ui::testing
 
 namespace tonecast::ui::testing {
@@ -83,6 +100,7 @@ class ScreenshotTool : public QObject {
   Q_OBJECT
  private slots:
   void mainWindow();
+  void playerMidPlay();
 };
 
 }  // namespace tonecast::ui::testing

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       {"PreferencesTest", [] { return std::make_unique<PreferencesTest>(); }},
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
       {"SkinTest", [] { return std::make_unique<SkinTest>(); }},
+      {"PlayerPanelTest", [] { return std::make_unique<PlayerPanelTest>(); }},
   };
   // Run only when named.
   const std::map<std::string, std::function<std::unique_ptr<QObject>()>> tools = {
