@@ -19,6 +19,7 @@
 #include "app/ui/MediaListView.h"
 #include "app/ui/MenuTranslation.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/SkinChooserDialog.h"
 #include "app/ui/SkinImageSheet.h"
@@ -145,6 +146,7 @@ void MainWindow::ApplyLook() {
   list_view_->verticalHeader()->setDefaultSectionSize(std::max(shell.grid_height, QFontMetrics(look.media_list.font).height() + 4));
   side_bar_->setFont(look.side_bar.caption_font);
   output_panel_->ApplyLook();
+  player_panel_->ApplyLook();
   status_panel_->ApplyLook();
   if (!shell.status_bar_background.isNull()) {
     QPalette strip = status_panel_->palette();

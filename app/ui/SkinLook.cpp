@@ -68,6 +68,17 @@ UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr)
   shell.stop = SkinButtonIcon(skin, QStringLiteral("stop.png"), dpr);
   look.media_list.font = FontOf(skin.GetFont("MediaList"));
 
+  // The player panel's buttons; a missing image keeps the desktop's icon.
+  auto player_icon = [&](QIcon& slot, const char* file_name) {
+    QIcon icon = SkinButtonIcon(skin, QString::fromLatin1(file_name), dpr);
+    if (!icon.isNull()) slot = icon;
+  };
+  player_icon(look.player.play, "Play.png");
+  player_icon(look.player.pause, "PausePlay.png");
+  player_icon(look.player.stop, "StopPlay.png");
+  player_icon(look.player.previous, "PlayPrevious.png");
+  player_icon(look.player.next, "PlayNext.png");
+
   shell.output_font = FontOf(skin.GetFont("OutputPanel"));
   shell.output_text = Color(skin, "TextColor", 0, "OutputPanel");
   shell.output_button = SkinButtonIcon(skin, QStringLiteral("OutputBtn.bmp"), dpr);
