@@ -30,6 +30,7 @@
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
+#include "app/ui/FileInfoWindow.h"
 #include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
@@ -112,6 +113,7 @@ MainWindow::MainWindow(Options options)
   side_bar_timer_.setInterval(kSideBarDelayMs);
   connect(&side_bar_timer_, &QTimer::timeout, side_bar_, &SideBar::ShowSelectedJobs);
 
+  SetUpSkins();
   RetranslateAll();
   RestorePlacement();
   // Only the converter is offered so far; the setting keeps naming it.
@@ -241,6 +243,7 @@ void MainWindow::SelectionChanged() {
   player_panel_->ShowDuration(AttachSinksToSelection());
   int selected = 0;
   for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
+  if (file_info_ != nullptr) file_info_->SetMediaInfo(SelectedMedia());
   if (selected < 2) {
     side_bar_->ShowSelectedJobs();
   } else {
@@ -302,6 +305,8 @@ void MainWindow::RunCommand(uint32_t id) {
     case kStop: conversion_->Stop(); break;
     case kStopSelected: conversion_->StopSelected(); break;
     case kPreferences: ShowPreferences(); break;
+    case kChangeSkin: ShowSkinChooser(); break;
+    case kShowFileInfo: ShowSelectedFileInfo(); break;
     case kHelpContents: OpenHelp(QStringLiteral("index.html")); break;
     case kSupport: OpenHelp(QStringLiteral("support.html")); break;
     case kAbout: ShowAbout(); break;
@@ -312,7 +317,8 @@ void MainWindow::RunCommand(uint32_t id) {
       break;
     default:
       if (id >= kAfterShutDown && id <= kAfterShutDown + 4) SetAfterConvert(static_cast<int>(id - kAfterShutDown));
-      else if (id >= config::kFirstLanguageCommand && id < config::kFirstLanguageCommand + 1000) ChooseLanguage(id);
+      else if (id >= config::kFirstSkinCommand && id < config::kFirstSkinCommand + 100) ChooseSkin(id);
+      else if (id >= config::kFirstLanguageCommand && id < config::kFirstSkinCommand) ChooseLanguage(id);
       break;
   }
   if (id >= kEncode && id <= kStopSelected) RefreshTick();
@@ -354,6 +360,7 @@ void MainWindow::StorePlacement() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   StorePlacement();
+  skins_->SaveCurrentSkin(Store());
   if (tray_icon_ != nullptr) tray_icon_->hide();
   event->accept();
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/config/ProfileList.h"
+#include "app/config/SkinManager.h"
 #include "app/config/UserPrompt.h"
 #include "app/conversion/JobList.h"
 
@@ -26,6 +28,7 @@ namespace tonecast::ui {
 class BackgroundAdder;
 class ConversionBridge;
 class ConversionPlayList;
+class FileInfoWindow;
 class MediaListModel;
 class MediaListView;
 class OutputPanel;
@@ -67,6 +70,8 @@ inline constexpr uint32_t kConfigureToAll = 32798;
 inline constexpr uint32_t kAbout = 57664;
 inline constexpr uint32_t kTrayOpen = 32799;
 inline constexpr uint32_t kTrayExit = 32800;
+inline constexpr uint32_t kChangeSkin = 34500;
+inline constexpr uint32_t kShowFileInfo = 34501;
 }  // namespace command
 
 class MainWindow : public QMainWindow {
@@ -99,6 +104,12 @@ class MainWindow : public QMainWindow {
   QStringList MenuTitles() const;
   // A language from the language menu: the texts change at once.
   bool ChooseLanguage(uint32_t command);
+  // A skin from the skin menu (commands from 11300); the shell redraws at once.
+  bool ChooseSkin(uint32_t command);
+  config::SkinManager& Skins() { return *skins_; }
+  FileInfoWindow* FileInfo() const { return file_info_; }
+  // Applies the look in use (a skin's, or the desktop's) to every panel.
+  void ApplyLook();
   // The after-conversion action the window holds (0..4).
   int AfterConvertAction() const { return after_convert_; }
   // Tray mode: hidden behind the icon (or minimised where there is no tray).
@@ -145,6 +156,12 @@ class MainWindow : public QMainWindow {
   void RestorePlacement();
   void StorePlacement();
   void CheckRows(bool checked, bool selected_only);
+  void SetUpSkins();
+  void AddSkinCommands(QMenu* tools);
+  void ShowSkinChooser();
+  void ShowSelectedFileInfo();
+  // A copy of the first selected job's media record.
+  std::optional<conversion::MediaInfo> SelectedMedia() const;
 
   Options options_;
   std::filesystem::path program_folder_;
@@ -176,6 +193,11 @@ class MainWindow : public QMainWindow {
   QTimer side_bar_timer_;
   int after_convert_ = 4;
   bool in_tray_ = false;
+  // Created before the panels' first look is applied; lives for the whole run.
+  std::unique_ptr<config::SkinManager> skins_;
+  std::unique_ptr<config::SkinnableWindow> shell_skin_;
+  FileInfoWindow* file_info_ = nullptr;
+  QActionGroup* skin_group_ = nullptr;
 };
 
 }  // namespace tonecast::ui

@@ -63,6 +63,8 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddCommand(file, kBackGround, "BackGround");
   file->addSeparator();
+  AddCommand(file, kShowFileInfo, "Show File Infomation");
+  file->addSeparator();
   AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
@@ -90,6 +92,7 @@ void MainWindow::BuildMenus() {
   AddCommand(action, kStopSelected, "S&top Seleted Item(s)");
 
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+  AddSkinCommands(tools);
   QMenu* language = tools->addMenu(QStringLiteral("Language"));
   auto* language_group = new QActionGroup(language);
   for (const config::LanguageManager::MenuItem& item : config::LanguageManager::Shared().LanguageMenu()) {
@@ -178,6 +181,8 @@ QMenu* MainWindow::BuildContextMenu() {
   menu->addSeparator();
   AddCommand(menu, kRemove, "&Remove", false);
   AddCommand(menu, kClear, "&Clear", false);
+  menu->addSeparator();
+  AddCommand(menu, kShowFileInfo, "Show File Infomation", false);
   uint32_t popup_number = config::FirstPopupNumber(kConverterContextMenuId);
   TranslateContextMenu(*menu, popup_number);
   const ConversionButtons buttons = conversion_->Buttons();

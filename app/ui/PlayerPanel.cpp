@@ -106,6 +106,14 @@ void PlayerPanel::Retranslate() {
   next_button_->setToolTip(Text(kNextText));
 }
 
+void PlayerPanel::ApplyLook() {
+  const PlayerLook& look = CurrentLook().player;
+  stop_button_->setIcon(look.stop);
+  previous_button_->setIcon(look.previous);
+  next_button_->setIcon(look.next);
+  ShowPlayButton(pause_caption_);
+}
+
 void PlayerPanel::ShowPlayButton(bool pause_caption) {
   pause_caption_ = pause_caption;
   const PlayerLook& look = CurrentLook().player;

@@ -49,6 +49,8 @@ class PlayerPanel : public QWidget {
   // The selected job's duration, shown until playback starts.
   void ShowDuration(double seconds);
   void Retranslate();
+  // Takes the buttons' images from the look in use (after a skin change).
+  void ApplyLook();
 
   // The buttons and the timer, as clicking or firing them does.
   void PlayPause();

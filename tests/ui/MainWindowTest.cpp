@@ -51,7 +51,8 @@ void MainWindowTest::menuBarOffersTheConverterCommands() {
   MainWindow window(TestOptions(prompt));
   QCOMPARE(window.MenuTitles(), (QStringList{"&File", "&Edit", "&Action", "&Tools", "&Help"}));
   const QList<QAction*> popups = window.menuBar()->actions();
-  QCOMPARE(ItemTexts(popups[0]->menu()), (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "E&xit"}));
+  QCOMPARE(ItemTexts(popups[0]->menu()),
+           (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "Show File Infomation", "-", "E&xit"}));
   QCOMPARE(ItemTexts(popups[1]->menu()), (QStringList{"Check", "Uncheck", "-", "Select &All", "Select &None", "-",
                                                        "&Remove", "&Clear"}));
   QCOMPARE(ItemTexts(popups[2]->menu()),
@@ -155,6 +156,7 @@ void MainWindowTest::menuTextsFollowALanguageSwitch() {
   QVERIFY(window.ChooseLanguage(german));
   QCOMPARE(window.MenuTitles(), (QStringList{"&Datei", "&Bearbeiten", "&Aktion", "&Extras", "&Hilfe"}));
   QCOMPARE(window.MenuAction(command::kEncode)->text(), QString("Markierte &konvertieren"));
+  QCOMPARE(window.MenuAction(command::kChangeSkin)->text(), QString("&Skin wechseln..."));
   QCOMPARE(window.ListModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dauer"));
   // The language menu marks the language in use, and the choice is kept.
   QVERIFY(window.MenuAction(german)->isChecked());

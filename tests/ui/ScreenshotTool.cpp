@@ -4,12 +4,14 @@
 #include <QtTest>
 
 #include "app/config/LanguageManager.h"
+#include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PlayerPanel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
 #include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
+#include "app/ui/SkinChooserDialog.h"
 #include "app/ui/StatusPanel.h"
 #include "tests/conversion/MediaFixtures.h"
 #include "tests/ui/UiTestSupport.h"
@@ -49,18 +51,34 @@ void ScreenshotTool::mainWindow() {
   window.ListView()->SyncSelectionFromList();
   window.Status()->SetLogVisible(true);
   window.RefreshTick();
-  QTest::qWait(300);
-  const QString path = target + "/main-window.png";
-  QVERIFY(window.grab().save(path));
-  qInfo("saved %s", qPrintable(path));
+  const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+  auto save = [&](QWidget& widget, const QString& name, const std::string& skin) {
+    const QString path = QStringLiteral("%1/%2-%3-x%4.png").arg(target, name, QString::fromStdString(skin), scale);
+    QVERIFY(widget.grab().save(path));
+    qInfo("saved %s", qPrintable(path));
+  };
+  // Every shipped skin: the main window, the preferences and the file information.
+  for (const config::SkinManager::MenuItem& item : window.Skins().SkinMenu()) {
+    window.RunCommand(item.command);
+    QTest::qWait(300);
+    save(window, QStringLiteral("main-window"), item.folder_name);
+    window.RunCommand(command::kShowFileInfo);
+    FileInfoWindow* info = window.FileInfo();
+    QVERIFY(QTest::qWaitForWindowExposed(info));
+    QTest::qWait(100);
+    save(*info, QStringLiteral("file-info"), item.folder_name);
+    info->ShowFileInfo(false);
+    PreferencesDialog preferences(prompt, &window);
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    save(preferences, QStringLiteral("preferences"), item.folder_name);
+    preferences.close();
+    SkinChooserDialog chooser(window.Skins(), &window);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    save(chooser, QStringLiteral("skin-chooser"), item.folder_name);
+  }
   window.RunCommand(command::kStop);
-
-  PreferencesDialog preferences(prompt, &window);
-  preferences.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&preferences));
-  const QString preferences_path = target + "/preferences.png";
-  QVERIFY(preferences.grab().save(preferences_path));
-  qInfo("saved %s", qPrintable(preferences_path));
 }
 
 // The player panel playing a video in each shipped language, mid-play.

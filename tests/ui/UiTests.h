@@ -62,6 +62,17 @@ class PanelsTest : public QObject {
   void countdownRunsOutAsOk();
 };
 
+// Skins on the shell, the chooser, and the file-information page.
+class SkinTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void pageOfOneRecordIsWrittenAsLaidDown();
+  void pageSectionsFollowTheStreams_data();
+  void pageSectionsFollowTheStreams();
+  void skinChangeRedrawsTheShellAndThePage();
+  void chooserAppliesOnlyAnotherSkin();
+};
+
 // The player panel's rules, playing real media through the player library.
 class PlayerPanelTest : public QObject {
   Q_OBJECT

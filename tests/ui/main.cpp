@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       {"ProfileMenuTest", [] { return std::make_unique<ProfileMenuTest>(); }},
       {"PreferencesTest", [] { return std::make_unique<PreferencesTest>(); }},
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
+      {"SkinTest", [] { return std::make_unique<SkinTest>(); }},
       {"PlayerPanelTest", [] { return std::make_unique<PlayerPanelTest>(); }},
   };
   // Run only when named.
