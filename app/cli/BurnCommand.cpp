@@ -1,8 +1,8 @@
 // wavecast burn: the CD creator from the command line. --audio takes any media the
 // job list accepts (audio and video files, cue sheets, "SHEET.cue|N"); each entry
 // is converted to a temporary CD-format WAV first, then burned session-at-once,
-// --copies times, with CD-TEXT when titles are given and a read-back check after
-// each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
+// --copies times, with CD-TEXT when titles are given (or from the cue sheets'
+// titles) and a read-back check after each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
 // (with --audio, a CD-Extra), or writes its image into a file with --image.
 #include <unistd.h>
 
@@ -487,7 +487,8 @@ const SubcommandRegistration kRegistration({
     "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
     "Burn an audio CD session-at-once from any media the job list takes (audio and video files, cue "
     "sheets, SHEET.cue|N), each converted to a temporary CD-format WAV first, --copies times, with "
-    "CD-TEXT when titles are given and a read-back check after each copy (--verify; on by default "
+    "CD-TEXT when titles are given (without them, a cue sheet's TITLE and PERFORMER lines) and a "
+    "read-back check after each copy (--verify; on by default "
     "for image recorders, \"verifyburn\" for drives); a data disc (ISO 9660 + Joliet) with --data "
     "(with --audio: a CD-Extra), or its image into a file with --image. --yes answers every question "
     "with its go-on answer (erasing a rewritable disc included); without a terminal and without --yes "
