@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/CueTrack.h"
 #include "player/avplay.h"
 
@@ -46,10 +47,19 @@ int MediaInput::Open(const std::string& source, bool with_video) {
       end_seconds_ = static_cast<double>(track.EndMicroseconds() - track.StartMicroseconds()) / 1e6;
     }
   }
-  if (access(path.c_str(), R_OK) != 0) return AVP_ERROR_UNREADABLE;
-
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return AVP_ERROR_NOT_MEDIA;
+  if (const auto cd_track = cdaudio::SplitCdaSource(source)) {
+    cd_track_ = std::make_unique<CdTrackStream>();
+    if (const int error = cd_track_->Open(*cd_track); error != AVP_OK) return error;
+    raw = avformat_alloc_context();
+    if (raw == nullptr) return AVP_ERROR_UNREADABLE;
+    raw->pb = cd_track_->Io();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&raw, "", av_find_input_format("wav"), nullptr) < 0) return AVP_ERROR_UNREADABLE;
+  } else {
+    if (access(path.c_str(), R_OK) != 0) return AVP_ERROR_UNREADABLE;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return AVP_ERROR_NOT_MEDIA;
+  }
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return AVP_ERROR_NOT_MEDIA;
   if (raw->start_time != AV_NOPTS_VALUE) file_start_seconds_ = static_cast<double>(raw->start_time) / AV_TIME_BASE;

@@ -1,9 +1,12 @@
 #pragma once
 // One opened medium: its container, its audio and video decoders, and the window
-// of it that is played (a cue track is a stretch of its sheet's audio file).
+// of it that is played (a cue track is a stretch of its sheet's audio file; a CD
+// track is read as a stream of its own).
 // Used by one thread at a time.
 #include <memory>
 #include <string>
+
+#include "player/CdTrackStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,7 +24,8 @@ struct CodecFreer {
 
 class MediaInput {
  public:
-  // A file or "SHEET.cue|N". Returns AVP_OK or an avp_error code.
+  // A file, "SHEET.cue|N" or "<drive or image.cue>/TrackNN.cda". Returns AVP_OK or
+  // an avp_error code.
   int Open(const std::string& source, bool with_video);
 
   AVFormatContext* Format() const { return format_.get(); }
@@ -41,6 +45,8 @@ class MediaInput {
   bool SeekTo(double seconds);
 
  private:
+  // Before format_: the container reads through it until it is closed.
+  std::unique_ptr<CdTrackStream> cd_track_;
   std::unique_ptr<AVFormatContext, FormatCloser> format_;
   std::unique_ptr<AVCodecContext, CodecFreer> audio_;
   std::unique_ptr<AVCodecContext, CodecFreer> video_;

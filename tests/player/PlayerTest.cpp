@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "player/avplay.h"
 #include "tests/player/PlayerTestMedia.h"
+#include "tests/support/DiscImage.h"
 
 namespace tonecast::player::testing {
 namespace {
@@ -178,6 +180,51 @@ TEST_F(PlayerTest, CueTrackPlaysOnlyItsStretchOfTheFile) {
   EXPECT_LT(FindRun(played, before), 0);
 }
 
+// A track of a CD image plays as the disc holds it: from its pregap to the
+// lead-out, and from the seek target on, read through the CD track reader.
+TEST_F(PlayerTest, CdTrackPlaysTheDiscsSamplesFromTheSeekTarget) {
+  const std::string image = CdImage();
+  const std::vector<::tonecast::testing::ImageTrack> layout = ::tonecast::testing::ReadImageLayout(image);
+  ASSERT_EQ(layout.size(), 2U);
+  const ::tonecast::testing::ImageTrack& second = layout[1];
+  ASSERT_GT(second.start, second.FileStart()) << "the recorder's gap is the second track's pregap";
+  const std::string bin = image.substr(0, image.size() - 3) + "bin";
+  const std::string bytes = ::tonecast::testing::ReadFileBytes(bin);
+  const auto track_bytes = static_cast<std::size_t>(second.end - second.FileStart()) * 2352;
+  ASSERT_GE(bytes.size(), static_cast<std::size_t>(second.FileStart()) * 2352 + track_bytes);
+  std::vector<int16_t> track(track_bytes / 2);
+  std::memcpy(track.data(), bytes.data() + second.FileStart() * 2352, track_bytes);
+
+  const std::string source = image + "/Track02.cda";
+  for (double target : {0.0, 2.5}) {
+    SCOPED_TRACE(target);
+    const std::string output = RouteAudioTo("cd.raw");
+    avp_init();
+    ASSERT_NE(avp_open(source.c_str()), 0) << avp_last_error();
+    EXPECT_NEAR(avp_get_length(), static_cast<double>(second.end - second.FileStart()) / 75, 0.02);
+    avp_toggle_pause();
+    avp_set_cur_pos(target);
+    {
+      Runner runner;
+      std::this_thread::sleep_for(100ms);
+      avp_toggle_pause();
+      ASSERT_TRUE(runner.WaitDone(6000ms));
+    }
+    avp_deinit();
+    const std::vector<int16_t> played = ReadS16(output);
+    const auto skip = static_cast<std::size_t>(std::lround(target * 44100)) * 2;
+    const std::vector<int16_t> expected(track.begin() + static_cast<long>(skip), track.end());
+    const long at = FindRun(played, expected);
+    ASSERT_GE(at, 0) << "the track's samples are not in the output as one run";
+    if (target > 0) {
+      // Nothing of the disc before the target came first.
+      const std::vector<int16_t> before(track.begin() + static_cast<long>(skip) - 2000,
+                                        track.begin() + static_cast<long>(skip));
+      EXPECT_LT(FindRun(played, before), 0);
+    }
+  }
+}
+
 TEST_F(PlayerTest, FramesArriveScaledIntoTheBox) {
   struct Seen {
     std::mutex lock;
@@ -233,6 +280,8 @@ TEST_F(PlayerTest, BadMediaIsRefusedWithItsReasonAndThePlayerStaysUsable) {
       {"missing sheet", media / "none.cue|1", AVP_ERROR_CUE_SHEET},
       {"sheet without its audio", media.Write("lost.cue", "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") + "|1",
        AVP_ERROR_CUE_AUDIO_MISSING},
+      {"CD track beyond the disc", CdImage() + "/Track03.cda", AVP_ERROR_NO_SUCH_TRACK},
+      {"missing CD image", media / "nodisc.cue/Track01.cda", AVP_ERROR_UNREADABLE},
       {"data track", media.Write("data.cue", "FILE \"album.wav\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                                          "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n") + "|1",
        AVP_ERROR_DATA_TRACK},
@@ -270,12 +319,12 @@ TEST_F(PlayerTest, HundredOpenStopCyclesEndCleanly) {
   RouteAudioTo("cycles.raw");
   avp_init();
   const std::string sources[] = {PlayerMedia::Get() / "tone.wav", PlayerMedia::Get() / "clip.avi",
-                                 PlayerMedia::Get() / "album.cue|3"};
+                                 PlayerMedia::Get() / "album.cue|3", CdImage() + "/Track01.cda"};
   int frames = 0;
   avp_set_frame_callback([](void* context, const unsigned char*, int, int, int) { ++*static_cast<int*>(context); },
                          &frames);
   for (int cycle = 0; cycle < 100; ++cycle) {
-    ASSERT_NE(avp_open(sources[cycle % 3].c_str()), 0) << cycle;
+    ASSERT_NE(avp_open(sources[cycle % 4].c_str()), 0) << cycle;
     {
       Runner runner;
       std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 7 * 3));

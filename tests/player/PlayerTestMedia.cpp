@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "tests/conversion/MediaFixtures.h"
+#include "tests/support/DiscImage.h"
 
 namespace tonecast::player::testing {
 namespace {
@@ -92,6 +93,48 @@ long FindRun(const std::vector<int16_t>& played, const std::vector<int16_t>& exp
 long NonZeroFrom(const std::vector<int16_t>& played, std::size_t from) {
   if (from >= played.size()) return 0;
   return std::count_if(played.begin() + static_cast<long>(from), played.end(), [](int16_t s) { return s != 0; });
+}
+
+namespace {
+
+// 44.1 kHz 16-bit stereo noise that differs by `seed`.
+void WriteNoiseWav(const std::string& path, uint32_t frames, uint32_t seed) {
+  const auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::string file = "RIFF";
+  le(file, 36 + frames * 4, 4);
+  file += "WAVEfmt ";
+  le(file, 16, 4);
+  le(file, 1, 2);
+  le(file, 2, 2);
+  le(file, 44100, 4);
+  le(file, 44100 * 4, 4);
+  le(file, 4, 2);
+  le(file, 16, 2);
+  file += "data";
+  le(file, frames * 4, 4);
+  uint32_t state = seed;
+  for (uint32_t i = 0; i < frames * 2; ++i) {
+    state = state * 1664525U + 1013904223U;
+    le(file, state >> 16, 2);
+  }
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+}  // namespace
+
+std::string CdImage() {
+  static const std::string image = [] {
+    const std::filesystem::path folder = PlayerMedia::Get().root() / "cd";
+    std::filesystem::create_directories(folder);
+    WriteNoiseWav((folder / "one.wav").string(), 88200, 1);
+    WriteNoiseWav((folder / "two.wav").string(), 66150, 2);
+    const std::string cue = (folder / "disc.cue").string();
+    tonecast::testing::BurnAudioImage(cue, {(folder / "one.wav").string(), (folder / "two.wav").string()});
+    return cue;
+  }();
+  return image;
 }
 
 std::string RouteAudioTo(const std::string& name) {

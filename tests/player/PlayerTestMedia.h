@@ -23,6 +23,11 @@ class PlayerMedia {
   std::filesystem::path root_;
 };
 
+// "cd/disc.cue" (with disc.bin): a CD image burned by the virtual recorder through
+// `wavecast burn`, of two tracks of 16-bit stereo noise (2 s and 1.5 s) with the
+// recorder's gap between them; burned on first use.
+std::string CdImage();
+
 // The file's audio as interleaved 16-bit samples (decoded by ffmpeg), with the
 // given channel count.
 std::vector<int16_t> DecodeS16(const std::string& path, int channels);
