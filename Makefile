@@ -4,9 +4,12 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# 1: `make test` also installs the .deb into a fresh Debian 12 chroot (root, network, minutes).
+TONECAST_CHROOT_TEST ?= 0
 CMAKE_FLAGS ?=
+PREFIX     ?= /usr/local
 
-.PHONY: deps build run test test-unit test-tsan bench fuzz clean
+.PHONY: deps build run test test-unit test-tsan bench fuzz clean install deb test-deb-chroot
 
 deps:
 	scripts/install-deps
@@ -24,7 +27,12 @@ test: build
 	$(MAKE) --no-print-directory test-unit test-tsan
 
 test-unit:
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300 \
+	  $(if $(filter 1,$(TONECAST_CHROOT_TEST)),,-LE '^chroot$$')
+
+# The Debian package installed and run in a fresh Debian 12 chroot (needs root).
+test-deb-chroot: build
+	ctest --test-dir $(BUILD) -L '^chroot$$' --output-on-failure
 
 # The thread-heavy suites again, under ThreadSanitizer (clang).
 test-tsan:
@@ -33,6 +41,18 @@ test-tsan:
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target tsan_suites
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_BUILD) -L tsan --output-on-failure -j $(JOBS) --timeout 600
+
+# The program folder under $(PREFIX)/lib/tonecast, `wavecast` in $(PREFIX)/bin, and the
+# desktop entry, icons, metainfo, man page and completion under $(PREFIX)/share.
+# DESTDIR stages the installation elsewhere, as usual.
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target installable
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, built by CPack: $(BUILD)/tonecast_<version>_<arch>.deb.
+deb: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target installable
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	scripts/run-benchmarks $(BUILD)

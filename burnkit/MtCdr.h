@@ -77,6 +77,7 @@ class BURNKIT_API CBurnerMtCdr {
   int32_t freeChunks_ = kChunks - 1;  // chunks the producer may still complete
   bool open_ = false;
   bool stop_ = false;
+  bool ending_ = false;  // Shutdown: write the filled chunks, then end
   bool failed_ = false;
   bool flushRequested_ = false;
   bool drained_ = false;

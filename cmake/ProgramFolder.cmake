@@ -2,6 +2,8 @@
 # libraries and plug-ins, and data.pkg. Run paths are $ORIGIN so that a copy of the
 # folder runs from anywhere.
 set(TONECAST_PROGRAM_DIR "${CMAKE_BINARY_DIR}/program")
+# Installed, the program folder is PREFIX/lib/tonecast; its $ORIGIN run paths hold.
+set(TONECAST_INSTALL_DIR "lib/tonecast")
 file(MAKE_DIRECTORY "${TONECAST_PROGRAM_DIR}")
 
 function(tonecast_program_file target)
@@ -11,6 +13,12 @@ function(tonecast_program_file target)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
     BUILD_WITH_INSTALL_RPATH ON)
+  set_property(GLOBAL APPEND PROPERTY TONECAST_PROGRAM_TARGETS ${target})
+  # Libraries and plug-ins are read, not run: no executable bit.
+  install(TARGETS ${target}
+    RUNTIME DESTINATION "${TONECAST_INSTALL_DIR}"
+    LIBRARY DESTINATION "${TONECAST_INSTALL_DIR}"
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 # Sources of one folder: every .cpp/.c in it (not in sub-folders), so that adding a

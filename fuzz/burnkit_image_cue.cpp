@@ -7,12 +7,11 @@
 #include <string>
 
 #include "burnkit/ImageRecorder.h"
+#include "fuzz/FuzzScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/burnkit-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    const std::string path = made != nullptr ? made : "/tmp";
+    const std::string path = FuzzScratchFolder("burnkit-fuzz");
     if (FILE* bin = std::fopen((path + "/d.bin").c_str(), "wb")) {
       static const uint8_t sector[2352] = {};
       for (int i = 0; i < 40; ++i) std::fwrite(sector, 1, sizeof sector, bin);

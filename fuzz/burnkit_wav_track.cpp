@@ -7,13 +7,10 @@
 #include <string>
 
 #include "burnkit/AudioTrack.h"
+#include "fuzz/FuzzScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/burnkit-wav-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp") + "/track.wav";
-  }();
+  static const std::string path = FuzzScratchFolder("burnkit-wav-fuzz") + "/track.wav";
   if (FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);

@@ -1,5 +1,6 @@
 // Packs the resource folders profile/, lang/ and skin/ into data.pkg.
-//   pack_resources <resources folder> <output package>
+//   pack_resources <resources folder> <output package> [<skins folder>]
+// A skins folder (the rendered skin artwork) replaces <resources folder>/skin.
 // Members are named by their path below the resources folder, with "/"; every
 // folder gets its own entry so that listings can tell folders from files. Hidden
 // files (".gitkeep" and the like) are left out. The order is sorted, so the same
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/config/PackageArchive.h"
@@ -27,31 +30,33 @@ bool IsHidden(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: pack_resources RESOURCES_FOLDER OUTPUT_PACKAGE\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: pack_resources RESOURCES_FOLDER OUTPUT_PACKAGE [SKINS_FOLDER]\n";
     return 2;
   }
   const std::filesystem::path resources = argv[1];
-  std::vector<std::filesystem::path> entries;
+  // Each entry: its member name and the folder it lies below on disk.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> entries;
   for (const char* folder : {"profile", "lang", "skin"}) {
+    std::filesystem::path source = resources / folder;
+    if (argc == 4 && std::string_view(folder) == "skin") source = argv[3];
     std::error_code error;
-    if (!std::filesystem::is_directory(resources / folder, error)) continue;
-    entries.push_back(folder);
-    for (auto it = std::filesystem::recursive_directory_iterator(resources / folder, error);
+    if (!std::filesystem::is_directory(source, error)) continue;
+    entries.emplace_back(folder, source);
+    for (auto it = std::filesystem::recursive_directory_iterator(source, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      std::filesystem::path relative = std::filesystem::relative(it->path(), resources);
-      if (!IsHidden(relative)) entries.push_back(relative);
+      std::filesystem::path relative = std::filesystem::path(folder) / std::filesystem::relative(it->path(), source);
+      if (!IsHidden(relative)) entries.emplace_back(relative, it->path());
     }
     if (error) {
-      std::cerr << "pack_resources: cannot list " << (resources / folder) << ": " << error.message() << "\n";
+      std::cerr << "pack_resources: cannot list " << source << ": " << error.message() << "\n";
       return 1;
     }
   }
   std::sort(entries.begin(), entries.end());
 
   std::vector<tonecast::config::PackageInput> members;
-  for (const std::filesystem::path& entry : entries) {
-    const std::filesystem::path full = resources / entry;
+  for (const auto& [entry, full] : entries) {
     if (std::filesystem::is_directory(full)) {
       members.push_back({entry.generic_string() + "/", {}});
       continue;

@@ -20,9 +20,17 @@ class ApeSink final : public AudioSink {
 
   bool Open(const ConversionRequest& request, const SourceAudioFormat& source, const std::string& file_path,
             std::string& error) {
-    const int channels = request.channels > 0 ? request.channels : std::min(source.layout->nb_channels, 2);
+    // Lossless output keeps what the source holds or refuses: the encoder writes
+    // 16-bit mono or stereo, so more is never folded or cut here unasked.
+    const int channels = request.channels > 0 ? request.channels : source.layout->nb_channels;
     if (channels > 2) {
-      error = "cannot write " + std::to_string(channels) + " channels as ape (mono or stereo only)";
+      error = "cannot write " + std::to_string(channels) + " channels as ape (mono or stereo only" +
+              (request.channels > 0 ? ")" : "; ask for 2 channels to mix them down)");
+      return false;
+    }
+    if (source.lossless_bits > 16) {
+      error = "cannot write the source's " + std::to_string(source.lossless_bits) +
+              "-bit audio as ape without losing bits (16-bit only); choose FLAC to keep them";
       return false;
     }
     format_.sample_rate = request.sample_rate > 0 ? request.sample_rate : source.sample_rate;

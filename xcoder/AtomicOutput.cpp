@@ -1,15 +1,19 @@
 #include "xcoder/AtomicOutput.h"
 
+#include "xcoder/Protocol.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <vector>
+#include <random>
+#include <string>
 
 namespace tonecast::xcoder {
 namespace {
@@ -33,6 +37,30 @@ void DisarmCleanup() { g_cleanup_armed.store(false, std::memory_order_release); 
 extern "C" void RemoveTemporaryAndExit(int signal_number) {
   if (g_cleanup_armed.load(std::memory_order_acquire)) unlink(g_cleanup_path);
   _exit(128 + signal_number);
+}
+
+// The program that started us, and the signal the kernel sends when it dies.
+// The signal also comes when only the thread that started us ends; the parent
+// process is then still ours, and we go on.
+pid_t g_parent = 0;
+constexpr int kParentDeathSignal = SIGUSR2;
+
+extern "C" void StopIfOrphaned(int signal_number) {
+  if (getppid() != g_parent) RemoveTemporaryAndExit(signal_number);
+}
+
+// A converter whose program is gone has nobody to report to, and its own
+// process group keeps the program's end from reaching it.
+void StopWithParent() {
+  g_parent = getppid();
+  struct sigaction action {};
+  action.sa_handler = StopIfOrphaned;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(kParentDeathSignal, &action, nullptr);
+  prctl(PR_SET_PDEATHSIG, kParentDeathSignal);
+  // The parent may have died before the request above was in place.
+  if (getppid() != g_parent) _exit(128 + kParentDeathSignal);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -64,16 +92,24 @@ bool AtomicOutput::Create(const std::string& output_path, std::string& error) {
   // Hidden name, same folder (so the final rename stays on one file system).
   std::string name = NameOf(output_path);
   if (name.size() > 200) name.resize(200);
-  std::string pattern = folder + "/." + name + ".xcoder-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  // Created with the mode an ordinary file gets (0666 less the umask, applied
+  // by the kernel), under a random name that no other file has.
+  std::random_device random;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  int fd = -1;
+  std::string candidate;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    candidate = folder + "/." + name + ".xcoder-";
+    for (int i = 0; i < 6; ++i) candidate.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    fd = open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = "cannot write in the output folder " + folder + ": " + strerror(errno);
     return false;
   }
   close(fd);
-  temporary_path_ = buffer.data();
+  temporary_path_ = candidate;
   ArmCleanup(temporary_path_);
   return true;
 }
@@ -86,16 +122,19 @@ bool AtomicOutput::Commit(std::string& error) {
     return false;
   }
   close(fd);
-  // mkstemp creates the file 0600; an output is an ordinary user file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temporary_path_.c_str(), 0666 & ~mask);
   if (rename(temporary_path_.c_str(), output_path_.c_str()) != 0) {
     error = "cannot rename the finished output onto " + output_path_ + ": " + strerror(errno);
     return false;
   }
   DisarmCleanup();
   committed_ = true;
+  // The new name is durable only once the folder's entry is on disk too.
+  const int folder_fd = open(FolderOf(output_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool folder_synced = folder_fd >= 0 && fsync(folder_fd) == 0;
+  const int folder_error = errno;
+  if (folder_fd >= 0) close(folder_fd);
+  // The output is complete and in place; only its durability across a crash is in doubt.
+  if (!folder_synced) ReportWarning("cannot flush the output folder to disk: " + std::string(strerror(folder_error)));
   return true;
 }
 
@@ -115,6 +154,7 @@ void InstallTerminationCleanup() {
   // Past a file size limit a write fails with EFBIG, which the write paths
   // report and clean up after; the default action would kill us mid-file.
   signal(SIGXFSZ, SIG_IGN);
+  StopWithParent();
 }
 
 }  // namespace tonecast::xcoder

@@ -34,6 +34,7 @@ class AtomicOutput {
 // SIGINT, SIGTERM and SIGHUP remove the current temporary file before the
 // process ends; a closed progress pipe (SIGPIPE) and a file size limit
 // (SIGXFSZ) do not end the conversion: they become errors where they happen.
+// The death of the program that started us ends the conversion the same way.
 void InstallTerminationCleanup();
 
 }  // namespace tonecast::xcoder

@@ -24,6 +24,9 @@ struct SourceAudioFormat {
   int sample_rate = 0;
   const AVChannelLayout* layout = nullptr;
   AVSampleFormat sample_format = AV_SAMPLE_FMT_NONE;
+  // Bits per sample of a lossless source (PCM, FLAC, ...); 0 for a lossy one,
+  // whose decoded samples have no depth of their own to keep.
+  int lossless_bits = 0;
 };
 
 class AudioSink {

@@ -1,6 +1,8 @@
 #include "xcoder/AudioSource.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <iterator>
 #include <string_view>
 
@@ -12,6 +14,9 @@ namespace {
 // Damaged packets are skipped as a player would; a source that is nothing but
 // damage fails.
 constexpr int kMaxDecodeErrors = 1000;
+// A source that answers "try again" (a pipe or a slow device) gets this long.
+constexpr int kMaxBusyRetries = 500;
+constexpr std::chrono::milliseconds kBusyRetryPause{10};
 
 }  // namespace
 
@@ -100,6 +105,13 @@ bool AudioSource::SeekToWindow() {
   return true;
 }
 
+int AudioSource::lossless_bits() const {
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(decoder_->codec_id);
+  if (descriptor == nullptr || !(descriptor->props & AV_CODEC_PROP_LOSSLESS)) return 0;
+  if (decoder_->bits_per_raw_sample > 0) return decoder_->bits_per_raw_sample;
+  return av_get_bytes_per_sample(decoder_->sample_fmt) * 8;
+}
+
 std::optional<int64_t> AudioSource::stated_length_samples() const {
   if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
   if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
@@ -112,14 +124,34 @@ std::optional<int64_t> AudioSource::stated_length_samples() const {
 }
 
 bool AudioSource::FeedDecoder(std::string& error) {
+  int busy_retries = 0;
   while (!input_ended_) {
     const int result = av_read_frame(input_.get(), packet_.get());
+    if (result == AVERROR(EAGAIN) && ++busy_retries <= kMaxBusyRetries) {
+      std::this_thread::sleep_for(kBusyRetryPause);
+      continue;
+    }
+    if (result == AVERROR_INVALIDDATA) {  // a damaged part of the container: skipped like a damaged packet
+      if (++decode_errors_ > kMaxDecodeErrors) {
+        error = "the source's audio is damaged beyond use";
+        return false;
+      }
+      continue;
+    }
     if (result < 0) {
-      if (result != AVERROR_EOF) ReportWarning("reading the source stopped early: " + FfmpegErrorText(result));
+      // A demuxer may turn a failed read into a plain end of input; the I/O
+      // context still holds the real error. Ending here would pass a shortened
+      // output off as complete wherever the length is only estimated.
+      const int read_error = result != AVERROR_EOF ? result : input_->pb ? input_->pb->error : 0;
+      if (read_error < 0 && read_error != AVERROR_EOF) {
+        error = "reading the source failed: " + FfmpegErrorText(read_error);
+        return false;
+      }
       input_ended_ = true;
       avcodec_send_packet(decoder_.get(), nullptr);
       return true;
     }
+    busy_retries = 0;
     if (packet_->stream_index != stream_->index) {
       av_packet_unref(packet_.get());
       continue;

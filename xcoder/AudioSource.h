@@ -27,6 +27,7 @@ class AudioSource final : public SampleSource {
   const AVChannelLayout& channel_layout() const override { return layout_; }
   AVSampleFormat sample_format() const override { return decoder_->sample_fmt; }
   std::string codec_name() const override { return decoder_->codec ? decoder_->codec->name : "?"; }
+  int lossless_bits() const override;
 
   // The source's length in samples when the container states it reliably.
   std::optional<int64_t> stated_length_samples() const override;

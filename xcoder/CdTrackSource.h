@@ -1,14 +1,13 @@
 #pragma once
-// One audio track of a CD, read through libcdio-paranoia (overlapped reads,
-// verification, jitter correction and re-reads), from a drive or from a BIN/CUE
-// image that libcdio opens as a drive. Delivers 44.1 kHz 16-bit stereo.
+// One audio track of a CD as the conversion's source, read through the shared CD
+// track reader. Delivers 44.1 kHz 16-bit stereo.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cdaudio/AccurateRip.h"
+#include "app/cdaudio/CdTrackReader.h"
 #include "app/cdaudio/CdaSource.h"
 #include "xcoder/SampleSource.h"
 
@@ -16,8 +15,7 @@ namespace tonecast::xcoder {
 
 class CdTrackSource final : public SampleSource {
  public:
-  CdTrackSource();
-  ~CdTrackSource() override;
+  CdTrackSource() = default;
   CdTrackSource(const CdTrackSource&) = delete;
   CdTrackSource& operator=(const CdTrackSource&) = delete;
 
@@ -35,24 +33,15 @@ class CdTrackSource final : public SampleSource {
   const AVChannelLayout& channel_layout() const override { return layout_; }
   AVSampleFormat sample_format() const override { return AV_SAMPLE_FMT_S16; }
   std::string codec_name() const override { return "cdda"; }
+  int lossless_bits() const override { return 16; }
   std::optional<int64_t> stated_length_samples() const override { return total_samples_; }
   int64_t samples_delivered() const override { return samples_delivered_; }
   int decode_errors() const override { return 0; }
 
 
  private:
-  struct Disc;
-  std::unique_ptr<Disc> disc_;
+  cdaudio::CdTrackReader reader_;
   AVChannelLayout layout_ = AV_CHANNEL_LAYOUT_STEREO;
-  int track_ = 0;
-  // The sectors the output holds: the track's own pregap, if the disc tells it,
-  // up to the next track's pregap.
-  int32_t first_sector_ = 0;
-  int32_t last_sector_ = -1;
-  // The track by the table of contents (INDEX 01 to the next INDEX 01), which its
-  // AccurateRip checksums cover.
-  int32_t toc_first_ = 0;
-  int32_t toc_last_ = -1;
   bool checksum_readable_ = true;
   int64_t total_samples_ = 0;
   int64_t window_start_ = 0;
@@ -62,7 +51,6 @@ class CdTrackSource final : public SampleSource {
   int64_t samples_delivered_ = 0;
   bool sought_ = false;
   std::optional<cdaudio::AccurateRipChecksum> checksum_;  // only for a whole track
-  cdaudio::DiscEdge edge_ = cdaudio::DiscEdge::kNone;
   const uint8_t* plane_ = nullptr;
 };
 

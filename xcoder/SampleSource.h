@@ -24,6 +24,8 @@ class SampleSource {
   virtual const AVChannelLayout& channel_layout() const = 0;
   virtual AVSampleFormat sample_format() const = 0;
   virtual std::string codec_name() const = 0;
+  // Bits per sample when the source is lossless, else 0.
+  virtual int lossless_bits() const = 0;
 
   // The source's length in samples when it is known reliably.
   virtual std::optional<int64_t> stated_length_samples() const = 0;

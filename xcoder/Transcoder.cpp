@@ -129,7 +129,8 @@ int RunConversion(const ConversionRequest& request) {
   AtomicOutput output;
   if (!output.Create(request.output, error)) return Fail(error);
 
-  const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format()};
+  const SourceAudioFormat source_format{source.sample_rate(), &source.channel_layout(), source.sample_format(),
+                                        source.lossless_bits()};
   std::unique_ptr<AudioSink> sink;
   switch (plan.writer) {
     case OutputWriter::CanonicalWav:

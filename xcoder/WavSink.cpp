@@ -24,6 +24,11 @@ class WavSink final : public AudioSink {
     format_.sample_format = AV_SAMPLE_FMT_S16;
     format_.frame_size = kChunkFrames;
     if (request.bitrate_bps > 0) ReportWarning("-ab has no effect on PCM WAV output; ignored");
+    // The WAV output is 16-bit by contract (the CD creator and other readers rely
+    // on its fixed header); a deeper source is reduced, and the user is told.
+    if (source.lossless_bits > 16)
+      ReportWarning("the WAV output holds 16-bit samples: the source's " + std::to_string(source.lossless_bits) +
+                    "-bit audio is reduced to 16 bits");
     return writer_.Open(file_path, format_.layout.nb_channels, format_.sample_rate, error);
   }
 

@@ -48,6 +48,9 @@ CueBurnTracks ReadCueBurnTracks(const std::filesystem::path& sheet_path, const C
     track.position = position;
     track.audio_file = info.audio_file;
     track.title = info.title;
+    track.performer = info.performer;
+    result.title = info.sheet_title;
+    result.performer = info.sheet_performer;
     track.gap.silenceSectors = ToSectors(info.pregap_silence_frames);
     // A track runs from the start of its file: what lies before its INDEX 01 is its pregap.
     track.gap.ownDataSectors = ToSectors(info.index01_frames);

@@ -16,7 +16,8 @@ namespace tonecast::cdaudio {
 struct CueBurnTrack {
   int32_t position = 0;  // in the sheet, 1-based ("SHEET.cue|N")
   std::filesystem::path audio_file;
-  std::string title;  // the track's TITLE, "" when it has none
+  std::string title;      // the track's TITLE, "" when it has none
+  std::string performer;  // the track's PERFORMER, "" when it has none
   burnkit::track_gap_t gap{};
 };
 
@@ -31,6 +32,9 @@ struct CueBurnTracks {
   CueBurnStatus status = CueBurnStatus::kOk;
   int32_t problem_position = 0;
   std::vector<CueBurnTrack> tracks;
+  // The sheet's own TITLE and PERFORMER, "" when it has none.
+  std::string title;
+  std::string performer;
 };
 
 // Parser errors go to messages.err.

@@ -1,8 +1,8 @@
 // wavecast burn: the CD creator from the command line. --audio takes any media the
 // job list accepts (audio and video files, cue sheets, "SHEET.cue|N"); each entry
 // is converted to a temporary CD-format WAV first, then burned session-at-once,
-// --copies times, with CD-TEXT when titles are given and a read-back check after
-// each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
+// --copies times, with CD-TEXT when titles are given (or from the cue sheets'
+// titles) and a read-back check after each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
 // (with --audio, a CD-Extra), or writes its image into a file with --image.
 #include <unistd.h>
 
@@ -152,31 +152,53 @@ int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::o
 }
 
 
+// The CD-TEXT to write: the titles given on the command line, or else those of
+// the cue sheets among the --audio items (a ripper's sheet keeps the disc's
+// CD-TEXT, so burning it again brings the titles back). Track texts are by list
+// row.
+struct DiscText {
+  std::string title;
+  std::string performer;
+  std::vector<std::string> trackTitles;
+  std::vector<std::string> trackPerformers;
+
+  bool Empty() const {
+    const auto blank = [](const std::vector<std::string>& texts) {
+      return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return text.empty(); });
+    };
+    return title.empty() && performer.empty() && blank(trackTitles) && blank(trackPerformers);
+  }
+};
+
+bool ReadTrackTitles(const std::string& path, std::vector<std::string>* titles, std::ostream& err) {
+  std::ifstream in(path);
+  if (!in) {
+    err << "wavecast burn: cannot read " << path << "\n";
+    return false;
+  }
+  std::string line;
+  while (titles->size() < 99 && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 160) line.resize(160);
+    titles->push_back(line);
+  }
+  return true;
+}
+
 // The CD-TEXT of the tracks burned: `rows` are the entries (0-based) that became
 // tracks, so a title stays with its track when an entry before it failed.
-bool FillCdText(const BurnOptions& options, const std::vector<int>& rows, CdTextEncoder* encoder,
-                std::ostream& err) {
-  std::vector<std::string> titles;
-  if (!options.trackTitlesFile.empty()) {
-    std::ifstream in(options.trackTitlesFile);
-    if (!in) {
-      err << "wavecast burn: cannot read " << options.trackTitlesFile << "\n";
-      return false;
-    }
-    std::string line;
-    while (titles.size() < 99 && std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.size() > 160) line.resize(160);
-      titles.push_back(line);
-    }
-  }
+bool FillCdText(const DiscText& text, const std::vector<int>& rows, CdTextEncoder* encoder, std::ostream& err) {
   encoder->SetLanguage(0, CdTextLanguageCode("English"));
   encoder->SetTrackCount(static_cast<int32_t>(rows.size()));
-  if (!options.title.empty()) encoder->SetText(0, kPackTitle, 0, options.title);
-  if (!options.performer.empty()) encoder->SetText(0, kPackPerformer, 0, options.performer);
+  if (!text.title.empty()) encoder->SetText(0, kPackTitle, 0, text.title);
+  if (!text.performer.empty()) encoder->SetText(0, kPackPerformer, 0, text.performer);
   for (size_t track = 0; track < rows.size(); ++track) {
     const auto row = static_cast<size_t>(rows[track]);
-    if (row < titles.size()) encoder->SetText(0, kPackTitle, static_cast<int32_t>(track + 1), titles[row]);
+    const auto number = static_cast<int32_t>(track + 1);
+    if (row < text.trackTitles.size() && !text.trackTitles[row].empty())
+      encoder->SetText(0, kPackTitle, number, text.trackTitles[row]);
+    if (row < text.trackPerformers.size() && !text.trackPerformers[row].empty())
+      encoder->SetText(0, kPackPerformer, number, text.trackPerformers[row]);
   }
   if (encoder->Encode() != 0) {
     err << "wavecast burn: the titles are too long for CD-TEXT\n";
@@ -266,7 +288,8 @@ void SetAnswers(const BurnOptions& options, TerminalPrompt* prompt) {
 // so that its gaps lie where the sheet puts them; any other sheet is expanded by
 // the list into its tracks. False when the sheet names a file that is missing.
 bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
-                     std::vector<std::optional<track_gap_t>>* gaps, bool* added, std::ostream& err) {
+                     std::vector<std::optional<track_gap_t>>* gaps, DiscText* sheetText, bool* added,
+                     std::ostream& err) {
   *added = false;
   const cdaudio::CueBurnTracks sheet =
       cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
@@ -283,14 +306,21 @@ bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
     }
     gaps->resize(static_cast<size_t>(list->Count()));
     (*gaps)[static_cast<size_t>(row)] = track.gap;
+    sheetText->trackTitles.resize(static_cast<size_t>(list->Count()));
+    sheetText->trackTitles[static_cast<size_t>(row)] = track.title;
+    // A track's performer is written only where it is not the disc's own.
+    sheetText->trackPerformers.resize(static_cast<size_t>(list->Count()));
+    if (track.performer != sheet.performer) sheetText->trackPerformers[static_cast<size_t>(row)] = track.performer;
   }
+  if (sheetText->title.empty()) sheetText->title = sheet.title;
+  if (sheetText->performer.empty()) sheetText->performer = sheet.performer;
   *added = true;
   return true;
 }
 
 // Adds every --audio item; false with a message for one that cannot be used.
 bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* list,
-                std::vector<std::optional<track_gap_t>>* gaps, std::ostream& err) {
+                std::vector<std::optional<track_gap_t>>* gaps, DiscText* sheetText, std::ostream& err) {
   for (std::string item : items) {
     std::error_code error;
     // The converter runs in the program folder: it needs absolute paths. A cue
@@ -316,7 +346,7 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
     }
     if (suffix.empty() && cdaudio::HasCueExtension(item)) {
       bool added = false;
-      if (!AddSheetOfFiles(item, list, gaps, &added, err)) return false;
+      if (!AddSheetOfFiles(item, list, gaps, sheetText, &added, err)) return false;
       if (added) continue;
     }
     if (list->Add(item) < 0 || list->Count() == before) {
@@ -369,7 +399,8 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   }
   cdaudio::CdCreatorList list(*profile, [](uint32_t id) { return Text(id); });
   std::vector<std::optional<track_gap_t>> sheetGaps;
-  if (!AddEntries(options.tracks, &list, &sheetGaps, err)) return kExitUsage;
+  DiscText sheetText;
+  if (!AddEntries(options.tracks, &list, &sheetGaps, &sheetText, err)) return kExitUsage;
 
   ICdRecorder* recorder = FindRecorder(options.recorder, "wavecast burn", err);
   if (recorder == nullptr) return kExitFailure;
@@ -380,8 +411,18 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   TerminalWaitingView waiting(out, err, prompt.Interactive());
   TerminalBurnEvents events(out, list.Jobs());
   CdTextEncoder cdText;
-  const bool withCdText =
+  const bool titlesGiven =
       !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
+  DiscText discText;
+  if (titlesGiven) {
+    discText.title = options.title;
+    discText.performer = options.performer;
+    if (!options.trackTitlesFile.empty() && !ReadTrackTitles(options.trackTitlesFile, &discText.trackTitles, err))
+      return kExitFailure;
+  } else {
+    discText = sheetText;
+  }
+  const bool withCdText = !discText.Empty();
   bool cdTextFailed = false;
 
   cdaudio::CdBurnChoices choices;
@@ -396,7 +437,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   choices.data_tree = dataTree.get();
   if (withCdText) {
     choices.cd_text_for_rows = [&](const std::vector<int>& rows) -> CdTextEncoder* {
-      if (!FillCdText(options, rows, &cdText, err)) {
+      if (!FillCdText(discText, rows, &cdText, err)) {
         cdTextFailed = true;
         return nullptr;
       }
@@ -439,6 +480,28 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return exitCode;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
+     OptionArity::kValue},
+    {"--audio", "MEDIA...", "Audio tracks from any media the job list takes (files, cue sheets, SHEET.cue|N).",
+     OptionArity::kRepeated, CompletionKind::kFile},
+    {"--data", "PATH...", "Files and folders for an ISO 9660 + Joliet data track.", OptionArity::kRepeated,
+     CompletionKind::kFile},
+    {"--label", "TEXT", "The data disc's volume label.", OptionArity::kValue},
+    {"--image", "FILE.iso", "Writes the data disc's image into a file instead of burning.", OptionArity::kValue,
+     CompletionKind::kFile},
+    {"--copies", "N", "How many discs to burn, 1 to 99.", OptionArity::kValue},
+    {"--gap", "SECONDS", "The pause before each audio track.", OptionArity::kValue},
+    {"--speed", "N", "The write speed.", OptionArity::kValue},
+    {"--title", "TEXT", "The disc title for CD-TEXT.", OptionArity::kValue},
+    {"--performer", "TEXT", "The performer for CD-TEXT.", OptionArity::kValue},
+    {"--track-titles", "FILE", "Track titles for CD-TEXT, one a line.", OptionArity::kValue, CompletionKind::kFile},
+    {"--verify", "", "Reads each copy back and compares it."},
+    {"--no-verify", "", "Skips the read-back check."},
+    {"--eject", "", "Ejects the disc when done."},
+    {"--yes", "", "Answers every question with its go-on answer (erasing a rewritable disc included)."},
+};
+
 const SubcommandRegistration kRegistration({
     "burn",
     "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
@@ -446,12 +509,14 @@ const SubcommandRegistration kRegistration({
     "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
     "Burn an audio CD session-at-once from any media the job list takes (audio and video files, cue "
     "sheets, SHEET.cue|N), each converted to a temporary CD-format WAV first, --copies times, with "
-    "CD-TEXT when titles are given and a read-back check after each copy (--verify; on by default "
+    "CD-TEXT when titles are given (without them, a cue sheet's TITLE and PERFORMER lines) and a "
+    "read-back check after each copy (--verify; on by default "
     "for image recorders, \"verifyburn\" for drives); a data disc (ISO 9660 + Joliet) with --data "
     "(with --audio: a CD-Extra), or its image into a file with --image. --yes answers every question "
     "with its go-on answer (erasing a rewritable disc included); without a terminal and without --yes "
     "a question or a missing disc ends the burn with exit 1.",
     RunBurn,
+    kOptions,
 });
 
 }  // namespace

@@ -141,12 +141,21 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return found ? kExitOk : kExitFailure;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--server", "HOST:PORT", "The CDDB server (default: the remotecddb setting).", OptionArity::kValue},
+    {"--choose", "N", "Takes the N-th of several matches.", OptionArity::kValue},
+    {"--json", "", "The names as JSON."},
+    {"--batch", "", "Works off the queued look-ups."},
+};
+
 const SubcommandRegistration kRegistration({
     "cddb",
     "cddb DRIVE|IMAGE.cue [--server HOST:PORT] [--choose N] [--json] | cddb --batch [--server HOST:PORT]",
     "Look the disc up on a CDDB server (the \"remotecddb\" setting unless --server), print its names and "
     "write them to the local cache; --choose N takes the N-th match; --batch works off the queued look-ups.",
     RunCddb,
+    kOptions,
+    CompletionKind::kFile,
 });
 
 }  // namespace

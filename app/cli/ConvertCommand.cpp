@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -26,10 +27,6 @@
 #include "app/conversion/ConverterCommandLine.h"
 #include "app/conversion/EncodingThread.h"
 #include "app/platform/ProgramPaths.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace tonecast::cli {
 namespace {
@@ -41,7 +38,22 @@ using conversion::JobStatus;
 constexpr std::string_view kUsage =
     "usage: wavecast convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N]\n"
     "                        [--volume 0..100] [--set NAME=VALUE]... [--overwrite] [--scheme PATTERN]\n"
-    "                        [--dry-run] [--] FILE|FOLDER...\n";
+    "                        [--dry-run [--shell]] [--] FILE|FOLDER...\n";
+
+constexpr OptionDescription kOptions[] = {
+    {"--profile", "NAME|FILE", "The profile by name or file (default: the one last used).", OptionArity::kValue,
+     CompletionKind::kFile},
+    {"--out", "DIR", "The output folder (default: the OutputDir setting).", OptionArity::kValue,
+     CompletionKind::kFolder},
+    {"--jobs", "N", "How many converters run at once, 1 to 64.", OptionArity::kValue},
+    {"--max-processes", "N", "How many converters may be started at most, 1 to 256.", OptionArity::kValue},
+    {"--volume", "0..100", "The volume of every job.", OptionArity::kValue},
+    {"--set", "NAME=VALUE", "Sets a profile parameter for this run; may be repeated.", OptionArity::kRepeated},
+    {"--overwrite", "", "Replace existing outputs instead of choosing new names."},
+    {"--scheme", "PATTERN", "The naming scheme for the outputs, such as AEB.", OptionArity::kValue},
+    {"--dry-run", "", "Show the converter command lines instead of running them."},
+    {"--shell", "", "With --dry-run: one runnable shell line per job that also creates its output folder."},
+};
 
 struct ConvertOptions {
   std::string profile;
@@ -53,6 +65,7 @@ struct ConvertOptions {
   bool overwrite = false;
   std::optional<std::string> scheme;
   bool dry_run = false;
+  bool shell = false;
   std::vector<std::string> inputs;
 };
 
@@ -65,62 +78,42 @@ std::optional<int> ParseInt(std::string_view text) {
 
 // Fills options; an error text on refusal.
 std::string ParseOptions(std::span<const std::string> args, ConvertOptions& options) {
-  bool options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.inputs.push_back(arg);
-      continue;
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  const auto number = [&](std::string_view name, std::optional<int>& into, int minimum, int maximum) -> std::string {
+    const std::optional<std::string> text = parsed.Value(name);
+    if (!text) return {};
+    const std::optional<int> value = ParseInt(*text);
+    if (!value || *value < minimum || *value > maximum) {
+      return std::string(name) + " takes a number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
     }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    const auto value = [&](std::string& into) -> bool {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    const auto number = [&](std::optional<int>& into, int minimum, int maximum) -> std::string {
-      std::string text;
-      if (!value(text)) return arg + " needs a value";
-      const std::optional<int> parsed = ParseInt(text);
-      if (!parsed || *parsed < minimum || *parsed > maximum) {
-        return arg + " takes a number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
-      }
-      into = parsed;
-      return {};
-    };
-    std::string text;
-    if (arg == "--profile") {
-      if (!value(options.profile)) return "--profile needs a value";
-    } else if (arg == "--out") {
-      if (!value(text) || text.empty()) return "--out needs a folder";
-      options.output_folder = text;
-    } else if (arg == "--jobs") {
-      if (std::string error = number(options.jobs, 1, 64); !error.empty()) return error;
-    } else if (arg == "--max-processes") {
-      if (std::string error = number(options.max_processes, 1, 256); !error.empty()) return error;
-    } else if (arg == "--volume") {
-      if (std::string error = number(options.volume, 0, 100); !error.empty()) return error;
-    } else if (arg == "--set") {
-      if (!value(text)) return "--set needs NAME=VALUE";
-      const std::size_t equals = text.find('=');
-      if (equals == std::string::npos || equals == 0) return "--set needs NAME=VALUE, not \"" + text + "\"";
-      options.values.emplace_back(text.substr(0, equals), text.substr(equals + 1));
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "--scheme") {
-      if (!value(text) || text.empty()) return "--scheme needs a pattern such as AEB";
-      if (text.find(',') != std::string::npos) return "--scheme takes one pattern, without commas";
-      options.scheme = text;
-    } else if (arg == "--dry-run") {
-      options.dry_run = true;
-    } else {
-      return "unknown option " + arg;
-    }
+    into = value;
+    return {};
+  };
+  options.profile = parsed.Value("--profile").value_or("");
+  if (const std::optional<std::string> folder = parsed.Value("--out")) {
+    if (folder->empty()) return "--out needs a folder";
+    options.output_folder = *folder;
   }
+  if (std::string error = number("--jobs", options.jobs, 1, 64); !error.empty()) return error;
+  if (std::string error = number("--max-processes", options.max_processes, 1, 256); !error.empty()) return error;
+  if (std::string error = number("--volume", options.volume, 0, 100); !error.empty()) return error;
+  for (const std::string& text : parsed.Values("--set")) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) return "--set needs NAME=VALUE, not \"" + text + "\"";
+    options.values.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  }
+  options.overwrite = parsed.Has("--overwrite");
+  if (const std::optional<std::string> scheme = parsed.Value("--scheme")) {
+    if (scheme->empty()) return "--scheme needs a pattern such as AEB";
+    if (scheme->find(',') != std::string::npos) return "--scheme takes one pattern, without commas";
+    options.scheme = *scheme;
+  }
+  options.dry_run = parsed.Has("--dry-run");
+  options.shell = parsed.Has("--shell");
+  options.inputs = parsed.Operands();
   if (options.inputs.empty()) return "no file or folder to convert";
+  if (options.shell && !options.dry_run) return "--shell goes with --dry-run";
   return {};
 }
 
@@ -212,22 +205,43 @@ std::vector<JobSnapshot> Snapshot(JobList& list) {
   return jobs;
 }
 
-int DryRun(JobList& list, const std::string& folder, const conversion::NamingSettings& naming,
-           std::ostream& out) {
+// A dry run shows each job's converter command line; for a shell, as one runnable
+// line that first creates the output's folder (for GNU parallel over many machines).
+enum class DryRunForm { kText, kShell };
+
+int DryRun(JobList& list, const std::string& folder, const conversion::NamingSettings& naming, DryRunForm form,
+           std::ostream& out, std::ostream& err) {
   const JobList::LockedRows rows = list.LockRows();
   std::set<std::string> reserved;
+  int exit_code = kExitOk;
   for (int row = 0; row < rows.Count(); ++row) {
     Job& job = rows.JobAt(row);
     if (job.status == JobStatus::kUnknownFile) {
-      out << "# unknown file: " << job.source_path << "\n";
+      // Shell lines are run as they come: a note about a file stays out of them.
+      (form == DryRunForm::kText ? out : err) << "# unknown file: " << job.source_path << "\n";
       continue;
     }
     const std::string output =
         conversion::MakeOutputPath(job, row, reserved, folder, conversion::Uniquify::kYes, naming);
     reserved.insert(output);
-    out << conversion::BuildConversionCommandLine(job, output, conversion::ConverterProgramPath()).text << "\n";
+    const conversion::CommandLine command =
+        conversion::BuildConversionCommandLine(job, output, conversion::ConverterProgramPath());
+    if (form == DryRunForm::kText) {
+      out << command.text << "\n";
+      continue;
+    }
+    const std::string output_folder = std::filesystem::path(output).parent_path().string();
+    // Line-based runners would cut a line end inside a quoted name into two commands.
+    if (std::any_of(command.arguments.begin(), command.arguments.end(),
+                    [](const std::string& argument) { return argument.find('\n') != std::string::npos; })) {
+      err << "wavecast convert: " << job.source_path << ": a line end in a name cannot go on one shell line\n";
+      exit_code = kExitFailure;
+      continue;
+    }
+    out << "mkdir -p -- " << conversion::ShellQuoted(output_folder) << " && " << conversion::ShellLine(command.arguments)
+        << "\n";
   }
-  return kExitOk;
+  return exit_code;
 }
 
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -236,7 +250,6 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     err << "wavecast convert: " << error << "\n" << kUsage;
     return kExitUsage;
   }
-  av_log_set_level(AV_LOG_QUIET);
   const config::SettingsStore& store = config::SettingsStore::Default();
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
@@ -306,11 +319,13 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       for (const auto& [name, value] : options.values) job.profile->SetValue(name, value);
     }
   }
+  // The rows keep what the edited profiles make of the names and durations.
+  for (int row = 0; row < list.RowCount(); ++row) list.RefreshTarget(row);
   if (list.RowCount() == 0) {
     err << "wavecast convert: no job\n";
     return kExitFailure;
   }
-  if (options.dry_run) return DryRun(list, folder, naming, out);
+  if (options.dry_run) return DryRun(list, folder, naming, options.shell ? DryRunForm::kShell : DryRunForm::kText, out, err);
 
   CommandLinePrompt prompt(err);
   WakingEvents events;
@@ -396,14 +411,26 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
   }
   {
-    // Why each failed job failed: the converter's own words.
+    // One line for each file that was not converted, saying why (for a failed
+    // converter, its own words follow).
     const JobList::LockedRows rows = list.LockRows();
     for (int row = 0; row < rows.Count(); ++row) {
       Job& job = rows.JobAt(row);
-      if (job.status != JobStatus::kFailed || job.converter == nullptr) continue;
-      err << "wavecast convert: " << job.source_path << " failed";
-      for (const std::string& line : job.converter->ErrorLines()) err << "\n  " << line;
-      err << "\n";
+      const JobStatus status = job.status;
+      if (status == JobStatus::kCompleted) continue;
+      err << "wavecast convert: " << job.source_path << ": ";
+      if (status == JobStatus::kUnknownFile) {
+        err << "not converted, unknown file: " << job.media.probe_failure << "\n";
+      } else if (status == JobStatus::kFailed) {
+        err << "failed";
+        if (job.converter == nullptr) err << " (the converter could not be started)";
+        for (const std::string& line : job.converter ? job.converter->ErrorLines() : std::vector<std::string>{}) {
+          err << "\n  " << line;
+        }
+        err << "\n";
+      } else {
+        err << "not converted, stopped\n";
+      }
     }
   }
   out << completed << " completed, " << failed << " failed, " << aborted << " aborted, " << unknown
@@ -411,12 +438,15 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   return completed == static_cast<int>(final_jobs.size()) ? kExitOk : kExitFailure;
 }
 
+
 const SubcommandRegistration kRegistration({
-    "convert",
-    "convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N] [--volume 0..100] "
-    "[--set NAME=VALUE]... [--overwrite] [--scheme PATTERN] [--dry-run] [--] FILE|FOLDER...",
-    "convert files through a profile, as the conversion panel does",
-    Run,
+    .name = "convert",
+    .synopsis = "convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N] [--volume 0..100] "
+                "[--set NAME=VALUE]... [--overwrite] [--scheme PATTERN] [--dry-run [--shell]] [--] FILE|FOLDER...",
+    .summary = "convert files through a profile, as the conversion panel does",
+    .run = Run,
+    .options = kOptions,
+    .operand_completion = CompletionKind::kFile,
 });
 
 }  // namespace

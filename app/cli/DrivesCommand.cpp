@@ -55,12 +55,19 @@ int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream
   return kExitOk;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--image", "PATH.cue", "Adds a BIN/CUE image as a drive; may be repeated.", OptionArity::kRepeated,
+     CompletionKind::kFile},
+    {"--json", "", "One JSON object per drive."},
+};
+
 const SubcommandRegistration kRegistration({
     "drives",
     "drives [--image PATH.cue]... [--json]",
     "List the CD drives (letter, device, name, disc present, number of audio tracks); "
     "--image adds a BIN/CUE image as a drive.",
     RunDrives,
+    kOptions,
 });
 
 }  // namespace

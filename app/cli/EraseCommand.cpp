@@ -97,12 +97,21 @@ int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream&
   return kExitOk;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
+     OptionArity::kValue},
+    {"--full", "", "Blanks the whole disc instead of a quick (minimal) blank."},
+    {"--eject", "", "Ejects the disc when done."},
+    {"--yes", "", "Erases a disc that holds data without asking."},
+};
+
 const SubcommandRegistration kRegistration({
     "erase",
     "erase --recorder LETTER|image:PATH.cue[?OPTIONS] [--full] [--eject] [--yes]",
     "Blank the rewritable disc in a recorder: a quick (minimal) blank, or the whole disc with --full; "
     "a disc that holds data is erased only after Yes on the terminal or with --yes.",
     RunErase,
+    kOptions,
 });
 
 }  // namespace

@@ -10,12 +10,9 @@
 #include "app/cdaudio/CueSheet.h"
 #include "app/cdaudio/CueTrack.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/Subcommand.h"
 #include "app/conversion/MediaProbe.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace tonecast::cli {
 namespace {
@@ -94,6 +91,7 @@ void WriteMediaJson(JsonWriter& json, const MediaInfo& info, bool ok) {
     json.EndObject();
   }
   json.EndArray();
+  if (!ok) json.Key("error").String(info.probe_failure);
   json.EndObject();
 }
 
@@ -126,7 +124,7 @@ void WriteSheetJson(JsonWriter& json, const std::string& path, const CueSheet& s
 void WriteMediaText(std::ostream& out, const MediaInfo& info, bool ok) {
   out << info.path << "\n";
   if (!ok) {
-    out << "  Unknown file\n";
+    out << "  Unknown file: " << info.probe_failure << "\n";
     return;
   }
   out << "  Duration: " << Duration(info) << "  Bit rate: " << info.bit_rate << "\n";
@@ -176,22 +174,23 @@ void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& 
   }
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--json", "", "One JSON object per file; exit code 1 if one is unknown."},
+};
+
 int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  bool as_json = false;
-  std::vector<std::string> paths;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      as_json = true;
-    } else {
-      paths.push_back(arg);
-    }
+  ParsedArguments parsed;
+  if (const std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) {
+    err << "wavecast probe: " << error << "\n";
+    return kExitUsage;
   }
+  const bool as_json = parsed.Has("--json");
+  const std::vector<std::string>& paths = parsed.Operands();
   if (paths.empty()) {
     err << "wavecast probe: name at least one file (wavecast probe FILE... [--json])\n";
     return kExitUsage;
   }
 
-  av_log_set_level(AV_LOG_ERROR);  // decoders' warnings are not what was asked for
   // The parser's remarks would mix with our output; its errors go to err.
   const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &err};
   JsonWriter json(out);
@@ -226,11 +225,14 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
   return all_ok ? kExitOk : kExitFailure;
 }
 
+
 const SubcommandRegistration kProbe({
     "probe",
     "probe FILE... [--json]",
     "Show the media information of files (tracks of cue sheets, SHEET.cue|N tracks).",
     RunProbe,
+    kOptions,
+    CompletionKind::kFile,
 });
 
 }  // namespace

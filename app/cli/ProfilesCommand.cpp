@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/ConverterOptionTable.h"
 #include "app/config/LanguageManager.h"
@@ -113,19 +114,32 @@ int Show(const std::string& name, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--json", "", "The profiles as a JSON array."},
+};
+
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return List(false, out);
-  if (args.size() == 1 && args[0] == "--json") return List(true, out);
-  if (args.size() == 2 && args[0] == "show") return Show(args[1], out, err);
+  ParsedArguments parsed;
+  const std::string error = ParseArguments(kOptions, args, parsed);
+  const std::vector<std::string>& operands = parsed.Operands();
+  if (error.empty() && operands.empty()) return List(parsed.Has("--json"), out);
+  if (error.empty() && operands.size() == 2 && operands[0] == "show" && !parsed.Has("--json")) {
+    return Show(operands[1], out, err);
+  }
+  if (!error.empty()) err << "wavecast profiles: " << error << "\n";
   err << "usage: wavecast profiles [--json] | profiles show NAME\n";
   return kExitUsage;
 }
+
 
 const SubcommandRegistration registration({
     "profiles",
     "profiles [--json] | profiles show NAME",
     "List the conversion profiles, or show one profile's parameters and converter arguments.",
     Run,
+    kOptions,
+    CompletionKind::kNone,
+    "show",
 });
 
 }  // namespace

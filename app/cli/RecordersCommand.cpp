@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/CdRecorder.h"
 #include "burnkit/ImageRecorder.h"
@@ -55,24 +56,31 @@ std::string DiscStateText(ICdRecorder* recorder) {
   return std::string(kStatus[status & 3]) + " " + kind + " (" + size + ")";
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "image:PATH.cue[?OPTIONS]", "Adds an image recorder; may be repeated.", OptionArity::kRepeated},
+    {"--no-system-drives", "", "Lists only the recorders given with --recorder."},
+};
+
 int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  bool systemDrives = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--recorder" && i + 1 < args.size()) {
-      char error[512] = {};
-      if (AddImageRecorder(args[++i].c_str(), error, sizeof error) != S_OK) {
-        err << "wavecast recorders: " << error << "\n";
-        return kExitUsage;
-      }
-    } else if (args[i] == "--no-system-drives") {
-      SetSystemDriveScan(0);
-      systemDrives = false;
-    } else {
-      err << "wavecast recorders: unexpected argument \"" << args[i]
-          << "\" (use --recorder image:PATH.cue[?OPTIONS] or --no-system-drives)\n";
+  ParsedArguments parsed;
+  if (const std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) {
+    err << "wavecast recorders: " << error << "\n";
+    return kExitUsage;
+  }
+  if (!parsed.Operands().empty()) {
+    err << "wavecast recorders: unexpected argument \"" << parsed.Operands().front()
+        << "\" (use --recorder image:PATH.cue[?OPTIONS] or --no-system-drives)\n";
+    return kExitUsage;
+  }
+  for (const std::string& recorder : parsed.Values("--recorder")) {
+    char error[512] = {};
+    if (AddImageRecorder(recorder.c_str(), error, sizeof error) != S_OK) {
+      err << "wavecast recorders: " << error << "\n";
       return kExitUsage;
     }
   }
+  const bool systemDrives = !parsed.Has("--no-system-drives");
+  if (!systemDrives) SetSystemDriveScan(0);
   // Optical drives the scan could not open are reported with the reason.
   char devices[26][64] = {};
   const int32_t deviceCount = systemDrives ? ListOpticalDrives("/sys/class/block", devices, 26) : 0;
@@ -118,6 +126,7 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
   return kExitOk;
 }
 
+
 const SubcommandRegistration kRegistration({
     "recorders",
     "recorders [--recorder image:PATH.cue[?OPTIONS]]... [--no-system-drives]",
@@ -125,6 +134,7 @@ const SubcommandRegistration kRegistration({
     "recorder (options: none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
     "fail-write=N, busy-writes=N, not-ready).",
     RunRecorders,
+    kOptions,
 });
 
 }  // namespace

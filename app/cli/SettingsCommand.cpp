@@ -78,6 +78,9 @@ const SubcommandRegistration registration({
     "settings list | get NAME | set NAME VALUE",
     "Show or change a setting (a value that does not fit its kind is refused).",
     Run,
+    {},
+    CompletionKind::kNone,
+    "list get set",
 });
 
 }  // namespace

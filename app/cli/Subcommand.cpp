@@ -13,6 +13,12 @@ std::vector<Subcommand>& Registry() {
   return registry;
 }
 
+std::string OptionLabel(const OptionDescription& option) {
+  std::string label(option.name);
+  if (!option.value_name.empty()) label += " " + std::string(option.value_name);
+  return label;
+}
+
 }  // namespace
 
 SubcommandRegistration::SubcommandRegistration(const Subcommand& subcommand) {
@@ -26,6 +32,13 @@ std::vector<Subcommand> AllSubcommands() {
   return sorted;
 }
 
+const Subcommand* FindSubcommand(std::string_view name) {
+  for (const Subcommand& subcommand : Registry()) {
+    if (subcommand.name == name) return &subcommand;
+  }
+  return nullptr;
+}
+
 void PrintHelp(std::ostream& out) {
   out << "Tonecast " TONECAST_VERSION " - convert, rip and burn audio\n\n"
       << "Usage: wavecast [COMMAND [ARGUMENTS...]]\n\n"
@@ -33,7 +46,21 @@ void PrintHelp(std::ostream& out) {
   for (const Subcommand& subcommand : AllSubcommands()) {
     out << "  wavecast " << subcommand.synopsis << "\n      " << subcommand.summary << "\n";
   }
-  out << "  wavecast help\n      Show this help.\n";
+  out << "  wavecast help [COMMAND]\n      Show this help, or one command's help and options.\n"
+      << "  wavecast --version\n      Show the version.\n";
+}
+
+void PrintSubcommandHelp(const Subcommand& subcommand, std::ostream& out) {
+  out << "usage: wavecast " << subcommand.synopsis << "\n\n" << subcommand.summary << "\n";
+  if (subcommand.options.empty()) return;
+  std::size_t width = 0;
+  for (const OptionDescription& option : subcommand.options) width = std::max(width, OptionLabel(option).size());
+  out << "\nOptions:\n";
+  for (const OptionDescription& option : subcommand.options) {
+    const std::string label = OptionLabel(option);
+    out << "  " << label << std::string(width - label.size() + 2, ' ') << option.help << "\n";
+  }
+  out << "  --help" << std::string(width > 4 ? width - 4 : 2, ' ') << "Show this help.\n";
 }
 
 }  // namespace tonecast::cli

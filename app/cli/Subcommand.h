@@ -1,6 +1,9 @@
 #pragma once
 // Subcommands of wavecast. Each subcommand's file defines one static
-// SubcommandRegistration; main() dispatches on the first argument.
+// SubcommandRegistration; main() dispatches on the first argument. The
+// registration is the subcommand's one description: it drives `help COMMAND`,
+// `COMMAND --help`, the man page, the bash completion and, where the subcommand
+// parses through ParseArguments (ArgumentParser.h), its parser.
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -14,12 +17,33 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the work failed (file unreadable, probe failed, ...)
 inline constexpr int kExitUsage = 2;    // the command line or a value was refused
 
+enum class OptionArity {
+  kFlag,      // --json
+  kValue,     // --profile NAME (the last one given wins)
+  kRepeated,  // --set NAME=VALUE, as often as wanted
+};
+
+// What the shell completes a value or an operand with.
+enum class CompletionKind { kNone, kFile, kFolder };
+
+struct OptionDescription {
+  std::string_view name;        // "--profile"
+  std::string_view value_name;  // "NAME|FILE"; empty for a flag
+  std::string_view help;
+  OptionArity arity = OptionArity::kFlag;
+  CompletionKind completion = CompletionKind::kNone;
+};
+
 struct Subcommand {
   std::string_view name;     // first argument, e.g. "settings"
   std::string_view synopsis; // one line for the help, e.g. "settings list|get NAME|set NAME VALUE"
   std::string_view summary;  // what it does, one line
   // args excludes the program and the subcommand name.
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+  std::span<const OptionDescription> options = {};
+  // What the operands are (files, folders, words such as "list get set").
+  CompletionKind operand_completion = CompletionKind::kNone;
+  std::string_view operand_words = {};
 };
 
 class SubcommandRegistration {
@@ -29,7 +53,10 @@ class SubcommandRegistration {
 
 // Registered subcommands, sorted by name.
 std::vector<Subcommand> AllSubcommands();
+const Subcommand* FindSubcommand(std::string_view name);
 
 void PrintHelp(std::ostream& out);
+// The help of one subcommand: synopsis, summary and options.
+void PrintSubcommandHelp(const Subcommand& subcommand, std::ostream& out);
 
 }  // namespace tonecast::cli

@@ -85,12 +85,18 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
   return kExitOk;
 }
 
+constexpr OptionDescription kOptions[] = {
+    {"--json", "", "The table of contents as JSON."},
+};
+
 const SubcommandRegistration kRegistration({
     "toc",
     "toc DRIVE|IMAGE.cue [--json]",
     "Print the table of contents of the audio disc in a drive (letter or device) or a BIN/CUE "
     "image, with its CDDB disc id.",
     RunToc,
+    kOptions,
+    CompletionKind::kFile,
 });
 
 }  // namespace

@@ -1,10 +1,14 @@
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "app/cli/ManPage.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
+#include "app/conversion/LibraryLog.h"
 #ifdef TONECAST_WITH_DESKTOP
 #include "app/ui/DesktopMain.h"
 #endif
@@ -14,16 +18,30 @@ int main(int argc, char** argv) {
   // Once, before any thread: the locale from the environment, numbers with a point.
   tonecast::config::InitialiseProcessLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The media library's warnings in our own words, on our standard error.
+  tonecast::conversion::RouteLibraryLog([](std::string_view line) {
+    std::string text = "wavecast: ";
+    text.append(line).push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  });
 #ifdef TONECAST_WITH_DESKTOP
   // Without a subcommand the program is the desktop window; with no display to
   // show it on, the help says what can be done from the command line instead.
-  if (args.empty()) {
+  // So it is too when given files to open (the desktop entry hands them over).
+  std::error_code error;
+  const bool opens_files = !args.empty() && FindSubcommand(args[0]) == nullptr && args[0] != "help" &&
+                           std::filesystem::exists(args[0], error);
+  if (args.empty() || opens_files) {
     if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
     std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
                  "the command line works without one:\n";
+    if (opens_files) {
+      PrintHelp(std::cerr);
+      return kExitUsage;
+    }
   }
 #endif
-  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
     PrintHelp(std::cout);
     return kExitOk;
   }
@@ -31,10 +49,33 @@ int main(int argc, char** argv) {
     std::cout << "wavecast " TONECAST_VERSION "\n";
     return kExitOk;
   }
-  for (const Subcommand& subcommand : AllSubcommands()) {
-    if (subcommand.name == args[0]) {
-      return subcommand.run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
+  if (args[0] == "help") {
+    // The build writes the manual page and the completion script this way.
+    if (args[1] == "--man") {
+      WriteManPage(std::cout);
+      return kExitOk;
     }
+    if (args[1] == "--bash-completion") {
+      WriteBashCompletion(std::cout);
+      return kExitOk;
+    }
+    const Subcommand* subcommand = FindSubcommand(args[1]);
+    if (subcommand == nullptr) {
+      std::cerr << "wavecast: unknown command \"" << args[1] << "\" (see wavecast help)\n";
+      return kExitUsage;
+    }
+    PrintSubcommandHelp(*subcommand, std::cout);
+    return kExitOk;
+  }
+  if (const Subcommand* subcommand = FindSubcommand(args[0])) {
+    // --help anywhere among the options (not after "--", where it is a file name).
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+      if (args[i] == "--help" || args[i] == "-h") {
+        PrintSubcommandHelp(*subcommand, std::cout);
+        return kExitOk;
+      }
+    }
+    return subcommand->run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
   }
   std::cerr << "wavecast: unknown command \"" << args[0] << "\" (see wavecast help)\n";
   return kExitUsage;

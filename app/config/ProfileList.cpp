@@ -166,6 +166,13 @@ std::vector<std::string> ProfileList::DisplayTexts() const {
   return texts;
 }
 
+std::vector<ProfileList::Listed> ProfileList::Listing() const {
+  std::lock_guard lock(list_lock_);
+  std::vector<Listed> listing;
+  for (const Entry& entry : entries_) listing.push_back({entry.display, entry.profile->GetPath()});
+  return listing;
+}
+
 FileProfile* ProfileList::At(std::size_t index) const {
   std::lock_guard lock(list_lock_);
   return index < entries_.size() ? entries_[index].profile.get() : nullptr;
@@ -211,14 +218,44 @@ std::optional<QuickSettings> ProfileList::Select(std::size_t index) {
   return ReadQuickSettings(*profile);
 }
 
+std::optional<QuickSettings> ProfileList::SelectPath(std::string_view path) {
+  FileProfile* profile = nullptr;
+  {
+    std::lock_guard lock(list_lock_);
+    for (std::size_t i = 0; i < entries_.size() && profile == nullptr; ++i) {
+      if (!SameProfilePath(entries_[i].profile->GetPath(), path)) continue;
+      selected_ = i;
+      profile = entries_[i].profile.get();
+    }
+  }
+  if (profile == nullptr) return std::nullopt;
+  StorePathSetting(profile->GetPath());
+  return ReadQuickSettings(*profile);
+}
+
 bool ProfileList::HasDisplayName(std::string_view name) const {
   std::lock_guard lock(list_lock_);
   return std::any_of(entries_.begin(), entries_.end(),
                      [&](const Entry& entry) { return EqualsIgnoringCase(entry.profile->GetName(), name); });
 }
 
-ProfileCommandResult ProfileList::Save(std::size_t index, const Profile& edited, UserPrompt& prompt) {
-  FileProfile* profile = At(index);
+FileProfile* ProfileList::FindByPath(std::string_view path) const {
+  std::lock_guard lock(list_lock_);
+  for (const Entry& entry : entries_) {
+    if (SameProfilePath(entry.profile->GetPath(), path)) return entry.profile.get();
+  }
+  return nullptr;
+}
+
+std::optional<std::size_t> ProfileList::IndexOfLocked(const FileProfile* profile) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].profile.get() == profile) return i;
+  }
+  return std::nullopt;
+}
+
+ProfileCommandResult ProfileList::Save(std::string_view path, const Profile& edited, UserPrompt& prompt) {
+  FileProfile* profile = FindByPath(path);
   if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
   if (!WriteProfileFile(profile->GetPath(), profile->GetName(), *profile, edited)) {
     prompt.ShowMessage(Text(kMsgSaveFailed), MessageKind::kError);
@@ -226,13 +263,13 @@ ProfileCommandResult ProfileList::Save(std::size_t index, const Profile& edited,
   }
   profile->Reload();
   std::lock_guard lock(list_lock_);
-  entries_[index].display = DisplayText(*profile);
+  if (const auto index = IndexOfLocked(profile)) entries_[*index].display = DisplayText(*profile);
   return ProfileCommandResult::kDone;
 }
 
-ProfileCommandResult ProfileList::SaveAs(std::size_t index, std::string_view name, const Profile& edited,
+ProfileCommandResult ProfileList::SaveAs(std::string_view source_path, std::string_view name, const Profile& edited,
                                          UserPrompt& prompt) {
-  FileProfile* source = At(index);
+  FileProfile* source = FindByPath(source_path);
   if (source == nullptr) return ProfileCommandResult::kRefused;
   const std::string trimmed(TrimBlanks(name));
   const std::string file = EndsWithProfileExtension(trimmed) ? trimmed : trimmed + ".pf";
@@ -261,8 +298,8 @@ ProfileCommandResult ProfileList::SaveAs(std::size_t index, std::string_view nam
   return ProfileCommandResult::kDone;
 }
 
-ProfileCommandResult ProfileList::Rename(std::size_t index, std::string_view name, UserPrompt& prompt) {
-  FileProfile* profile = At(index);
+ProfileCommandResult ProfileList::Rename(std::string_view path, std::string_view name, UserPrompt& prompt) {
+  FileProfile* profile = FindByPath(path);
   if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
   const std::string trimmed(TrimBlanks(name));
   if (HasDisplayName(trimmed)) {
@@ -275,13 +312,15 @@ ProfileCommandResult ProfileList::Rename(std::size_t index, std::string_view nam
   }
   profile->Reload();
   std::lock_guard lock(list_lock_);
-  entries_[index].display = DisplayText(*profile);
-  selected_ = index;
+  if (const auto index = IndexOfLocked(profile)) {
+    entries_[*index].display = DisplayText(*profile);
+    selected_ = *index;
+  }
   return ProfileCommandResult::kDone;
 }
 
-ProfileCommandResult ProfileList::Delete(std::size_t index, UserPrompt& prompt) {
-  FileProfile* profile = At(index);
+ProfileCommandResult ProfileList::Delete(std::string_view path, UserPrompt& prompt) {
+  FileProfile* profile = FindByPath(path);
   if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
   if (!prompt.AskYesNo(Text(kMsgConfirmDelete), MessageKind::kQuestion)) return ProfileCommandResult::kCancelled;
   if (!RemoveProfileFile(profile->GetPath())) {
@@ -289,11 +328,14 @@ ProfileCommandResult ProfileList::Delete(std::size_t index, UserPrompt& prompt) 
     return ProfileCommandResult::kFailed;
   }
   std::lock_guard lock(list_lock_);
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  // Found again after the question: entries may have moved meanwhile.
+  const auto index = IndexOfLocked(profile);
+  if (!index) return ProfileCommandResult::kFailed;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*index));
   if (entries_.empty()) {
     selected_.reset();
   } else {
-    selected_ = index < entries_.size() ? index : 0;
+    selected_ = *index < entries_.size() ? *index : 0;
   }
   return ProfileCommandResult::kDone;
 }

@@ -84,19 +84,33 @@ class ProfileList {
   std::optional<std::size_t> Selected() const;
   FileProfile* Current() const;
   std::optional<std::size_t> IndexOfPath(std::string_view path) const;
+  // The entry's profile, found by path; owned by the list until the owning
+  // thread removes the entry, so it stays valid across a question.
+  FileProfile* FindByPath(std::string_view path) const;
+  // What a view lists, taken at one moment: each entry's text and the path that
+  // names it to the commands.
+  struct Listed {
+    std::string display;
+    std::string path;
+  };
+  std::vector<Listed> Listing() const;
 
   // Makes an entry current, stores its path in `lastcd_profile_path` while the
   // CD ripper is the active function, else in `last_profile_path`, and returns
   // the quick settings it carries.
   std::optional<QuickSettings> Select(std::size_t index);
+  // The same for the entry at `path`, wherever it stands now.
+  std::optional<QuickSettings> SelectPath(std::string_view path);
 
-  // The profile menu commands. `edited` is the profile as edited in the side
-  // bar (its values are saved); the dialog's name comes in `name`.
-  ProfileCommandResult Save(std::size_t index, const Profile& edited, UserPrompt& prompt);
-  ProfileCommandResult SaveAs(std::size_t index, std::string_view name, const Profile& edited,
+  // The profile menu commands, on the profile at `path` (its identity: positions
+  // move while the loaders add entries and while a question waits for the user).
+  // `edited` is the profile as edited in the side bar (its values are saved); the
+  // dialog's name comes in `name`. kRefused when no entry has that path.
+  ProfileCommandResult Save(std::string_view path, const Profile& edited, UserPrompt& prompt);
+  ProfileCommandResult SaveAs(std::string_view path, std::string_view name, const Profile& edited,
                               UserPrompt& prompt);
-  ProfileCommandResult Rename(std::size_t index, std::string_view name, UserPrompt& prompt);
-  ProfileCommandResult Delete(std::size_t index, UserPrompt& prompt);
+  ProfileCommandResult Rename(std::string_view path, std::string_view name, UserPrompt& prompt);
+  ProfileCommandResult Delete(std::string_view path, UserPrompt& prompt);
 
   // `<program folder>/profile/user`, where Save as writes.
   std::string UserFolder() const;
@@ -112,6 +126,8 @@ class ProfileList {
   void LoadLastUsed();
   std::size_t Add(ProfileOrigin origin, std::unique_ptr<FileProfile> profile);
   bool HasDisplayName(std::string_view name) const;
+  // Where that profile is now; list_lock_ held.
+  std::optional<std::size_t> IndexOfLocked(const FileProfile* profile) const;
   void StorePathSetting(const std::string& path);
 
   SettingsStore& settings_;

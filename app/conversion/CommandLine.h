@@ -16,4 +16,10 @@ struct CommandLine {
 // empty or holds a blank or a double quote put in double quotes.
 CommandLine CommandLineFromArguments(std::vector<std::string> arguments);
 
+// One argument for a POSIX shell: as it is when it holds only characters no shell
+// treats specially, else in single quotes (a single quote inside becoming '\'').
+std::string ShellQuoted(const std::string& argument);
+// The arguments as one line a POSIX shell runs as the same argument list.
+std::string ShellLine(const std::vector<std::string>& arguments);
+
 }  // namespace tonecast::conversion

@@ -1,10 +1,6 @@
 #include "app/conversion/ConversionCommand.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -72,14 +68,6 @@ CommandLine BuildConversionCommandLine(Job& job, const std::string& output_path,
   return line.Build();
 }
 
-bool DeleteExistingOutput(const Job& job, const std::string& output_path) {
-  struct stat status {};
-  if (lstat(output_path.c_str(), &status) != 0) return true;
-  if (S_ISDIR(status.st_mode)) return false;
-  if (IsSourceFile(job, output_path)) return false;
-  return unlink(output_path.c_str()) == 0 || errno == ENOENT;
-}
-
 int RemovePartialOutputs(const std::string& output_path) {
   if (output_path.empty()) return 0;
   const std::filesystem::path output(output_path);
@@ -104,7 +92,7 @@ int OverallProgressPercent(const JobList::LockedRows& rows) {
   for (int row = 0; row < rows.Count(); ++row) {
     Job& job = rows.JobAt(row);
     if (!job.counted) continue;
-    const double duration = JobDuration(job);
+    const double duration = rows.OutputSeconds(row);
     const JobStatus status = job.status;
     if ((status == JobStatus::kEncoding || status == JobStatus::kCompleted) && job.converter != nullptr) {
       done += job.converter->LastReportedTime();

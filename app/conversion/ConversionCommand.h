@@ -22,11 +22,6 @@ int VolumeToArgument(int volume);
 CommandLine BuildConversionCommandLine(Job& job, const std::string& output_path,
                                        const std::filesystem::path& program);
 
-// Removes a file at the output path before a start, so that an existing file is
-// replaced. Never the job's source (nor a cue sheet's audio file), never a folder.
-// False when a file is there and could not be removed.
-bool DeleteExistingOutput(const Job& job, const std::string& output_path);
-
 // Removes what a converter killed before its end leaves beside the output: its
 // hidden temporary files (".NAME.xcoder-XXXXXX" in the output's folder). The output
 // itself only appears once complete, so it is left alone. Returns the count removed.

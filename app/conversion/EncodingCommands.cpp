@@ -76,10 +76,7 @@ void EncodingThread::PauseRows(RowSet which) {
           if (job.converter->Suspend()) {
             job.status = JobStatus::kPaused;
             const auto record = state_->records.find(job.converter.get());
-            if (record != state_->records.end() && record->second.running) {
-              record->second.running = false;
-              state_->running_count -= 1;
-            }
+            if (record != state_->records.end()) record->second.running = false;
           } else {
             suspend_failed = true;
           }

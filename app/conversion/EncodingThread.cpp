@@ -27,6 +27,11 @@ void EncodingThread::SharedState::NotifyJobLocked(const Job& job) {
   if (events != nullptr && conversion_active) events->JobChanged(job);
 }
 
+int EncodingThread::SharedState::RunningCountLocked() const {
+  return static_cast<int>(std::count_if(records.begin(), records.end(),
+                                        [](const auto& entry) { return entry.second.running; }));
+}
+
 void EncodingThread::SharedState::WakeLocked() {
   wake_requested = true;
   wake_up.notify_all();
@@ -74,12 +79,12 @@ void EncodingThread::Wake() {
 
 int EncodingThread::LiveCount() const {
   std::lock_guard lock(state_->state_lock);
-  return state_->live_count;
+  return state_->LiveCountLocked();
 }
 
 int EncodingThread::RunningCount() const {
   std::lock_guard lock(state_->state_lock);
-  return state_->running_count;
+  return state_->RunningCountLocked();
 }
 
 bool EncodingThread::JobsStarted() const {
@@ -111,15 +116,14 @@ void EncodingThread::Run() {
     }
     const PassResult pass = RunPass(*rows);
     rows.reset();
-    // Shown with the list free, so that the GUI thread never waits on the worker
-    // while the worker waits on the user.
-    if (pass.folder_message) prompt_.ShowMessage(*pass.folder_message, config::MessageKind::kError);
-
     bool run_ended = false;
     ConversionEvents* events = nullptr;
     {
       std::lock_guard lock(state_->state_lock);
-      if (state_->live_count == 0 && state_->jobs_started && !pass.selected_in_progress) {
+      if (pass.folder_message && state_->events != nullptr) {
+        state_->events->MessagePosted(*pass.folder_message, config::MessageKind::kError);
+      }
+      if (state_->LiveCountLocked() == 0 && state_->jobs_started && !pass.selected_in_progress) {
         state_->jobs_started = false;
         run_ended = true;
         events = state_->events;
@@ -181,11 +185,7 @@ std::unique_ptr<ConverterProcess> EncodingThread::MakeConverter(Job& job) {
         if (exit_code != 0) RemovePartialOutputs(job->output_path);
         std::lock_guard lock(state->state_lock);
         const auto record = state->records.find(&process);
-        if (record != state->records.end()) {
-          state->live_count -= 1;
-          if (record->second.running) state->running_count -= 1;
-          state->records.erase(record);
-        }
+        if (record != state->records.end()) state->records.erase(record);
         // A job queued again while its last run was ending keeps waiting.
         if (job->status != JobStatus::kWaiting) job->status = StatusForExitCode(exit_code);
         state->NotifyJobLocked(*job);
@@ -195,31 +195,50 @@ std::unique_ptr<ConverterProcess> EncodingThread::MakeConverter(Job& job) {
 
 void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job, const std::string& folder,
                               const NamingSettings& naming) {
-  std::string output;
-  {
-    std::lock_guard lock(state_->state_lock);
+  const auto may_start = [&] {
     const SchedulerLimits& limits = state_->limits;
-    if (state_->live_count >= limits.max_processes || state_->running_count >= limits.max_running_processes) {
-      return;  // keeps waiting
+    if (state_->LiveCountLocked() >= limits.max_processes ||
+        state_->RunningCountLocked() >= limits.max_running_processes) {
+      return false;  // keeps waiting
     }
     // Its previous run is still ending: start it on a later pass.
-    if (job.converter != nullptr && state_->records.count(job.converter.get()) != 0) return;
+    return job.status == JobStatus::kWaiting &&
+           (job.converter == nullptr || state_->records.count(job.converter.get()) == 0);
+  };
+  std::set<std::string> reserved;
+  {
+    std::lock_guard lock(state_->state_lock);
+    if (!may_start()) return;
+    for (const auto& [process, record] : state_->records) reserved.insert(record.output_path);
+  }
+  // The name is chosen with the disk, outside state_lock. Only this thread adds
+  // run records, so the names reserved now stay a superset of those reserved
+  // when the choice is taken below.
+  const std::string output = MakeOutputPath(job, row, reserved, folder, Uniquify::kYes, naming);
+  {
+    std::lock_guard lock(state_->state_lock);
+    if (!may_start()) return;  // stopped, paused or out of room meanwhile
+    if (output.empty()) {
+      job.status = JobStatus::kFailed;
+      state_->NotifyJobLocked(job);
+      if (state_->events != nullptr) {
+        state_->events->MessagePosted(options_.texts(text_id::kNoFreeOutputName) + ": " + job.source_path,
+                                      config::MessageKind::kError);
+      }
+      return;
+    }
     if (job.converter == nullptr) job.converter = MakeConverter(job);
     job.status = JobStatus::kEncoding;
     rows.SelectOnly(row);
-    std::set<std::string> reserved;
-    for (const auto& [process, record] : state_->records) reserved.insert(record.output_path);
-    output = MakeOutputPath(job, row, reserved, folder, Uniquify::kYes, naming);
     job.output_path = output;
     // Counted before the child exists, so that an exit callback always finds it.
     state_->records[job.converter.get()] = RunRecord{true, output};
-    state_->live_count += 1;
-    state_->running_count += 1;
     state_->jobs_started = true;
     state_->NotifyJobLocked(job);
   }
 
-  DeleteExistingOutput(job, output);
+  // An existing output under this name stays until the converter replaces it
+  // with a complete new one: a failed run must not cost the user the old file.
   const CommandLine command = BuildConversionCommandLine(
       job, output, options_.converter_program.empty() ? ConverterProgramPath() : options_.converter_program);
   const std::filesystem::path working_directory =
@@ -233,11 +252,7 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
     if (started == 0) {
       // No child, so no exit callback: undo the counting here.
       const auto record = state_->records.find(job.converter.get());
-      if (record != state_->records.end()) {
-        state_->live_count -= 1;
-        if (record->second.running) state_->running_count -= 1;
-        state_->records.erase(record);
-      }
+      if (record != state_->records.end()) state_->records.erase(record);
       if (!stopped_before_start) job.status = JobStatus::kFailed;
       state_->NotifyJobLocked(job);
       state_->WakeLocked();
@@ -249,7 +264,6 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
         // Paused while it was starting.
         job.status = JobStatus::kPaused;
         record->second.running = false;
-        state_->running_count -= 1;
         state_->NotifyJobLocked(job);
       } else if (job.status == JobStatus::kAborted) {
         stop_now = true;  // stopped while it was starting
@@ -262,14 +276,11 @@ void EncodingThread::StartJob(const JobList::LockedRows& rows, int row, Job& job
 void EncodingThread::ResumePending(Job& job) {
   std::lock_guard lock(state_->state_lock);
   if (job.status != JobStatus::kPending || job.converter == nullptr) return;
-  if (state_->running_count >= state_->limits.max_running_processes) return;
+  if (state_->RunningCountLocked() >= state_->limits.max_running_processes) return;
   const auto record = state_->records.find(job.converter.get());
   if (record == state_->records.end()) return;  // its converter has ended meanwhile
   if (!job.converter->Resume()) return;
-  if (!record->second.running) {
-    record->second.running = true;
-    state_->running_count += 1;
-  }
+  record->second.running = true;
   job.status = JobStatus::kEncoding;
   state_->NotifyJobLocked(job);
 }

@@ -8,13 +8,15 @@
 // - The worker takes the job list's lock only with a try (JobList::TryLockRows) and
 //   holds it for one pass over the rows; commands take it (blocking) on the GUI
 //   thread. Neither ever waits for the user while holding it.
-// - state_lock (in SharedState) guards the two counters, the run records of the
-//   live converters, the jobs-started flag and every status change that affects
+// - state_lock (in SharedState) guards the run records of the live converters
+//   (which give the two counters), the jobs-started flag and every status change that affects
 //   the counters, whether it comes from the worker, a command or a converter's exit
 //   callback (on that converter's waiter thread). The exit callback never takes the
 //   list's lock, so a pass may start or wait for a converter while holding it.
 // - Lock order: the list's lock, then state_lock. No converter is stopped while
 //   state_lock is held (Stop waits for the exit callback, which takes it).
+// - The worker never waits for the user: its messages go out as events, so the
+//   front end may join it at any time (the window closing mid-run).
 // Job statuses themselves are atomic (Job.h), so views may read them at any time.
 #include <atomic>
 #include <chrono>
@@ -41,6 +43,7 @@ inline constexpr uint32_t kAskStopEncoding = 126;
 inline constexpr uint32_t kAskReencode = 127;
 inline constexpr uint32_t kSuspendUnavailable = 128;
 inline constexpr uint32_t kOutputFolderInvalid = 166;
+inline constexpr uint32_t kNoFreeOutputName = 31500;
 }  // namespace text_id
 
 // What the scheduler tells its front end. Calls come from the worker, from command
@@ -58,6 +61,9 @@ class ConversionEvents {
   virtual void RunEnded() {}
   // The switch between conversion, ripping and burning is to be enabled or not.
   virtual void FunctionTabsEnabled(bool /*enabled*/) {}
+  // A message for the user (the invalid output folder). Comes from the worker
+  // thread, which goes on at once: the front end shows it when it can.
+  virtual void MessagePosted(const std::string& /*text*/, config::MessageKind /*kind*/) {}
 };
 
 struct EncodingOptions {
@@ -133,7 +139,7 @@ class EncodingThread {
 
  private:
   struct RunRecord {
-    bool running = true;      // counted in running_count
+    bool running = true;      // not suspended
     std::string output_path;  // reserved while the converter lives
   };
   // Shared with the exit callbacks, which may outlive this object.
@@ -142,8 +148,6 @@ class EncodingThread {
     std::condition_variable wake_up;
     bool wake_requested = false;        // guarded by state_lock
     bool stopping = false;              // guarded by state_lock
-    int live_count = 0;                 // guarded by state_lock
-    int running_count = 0;              // guarded by state_lock
     bool jobs_started = false;          // guarded by state_lock
     SchedulerLimits limits;             // guarded by state_lock
     std::map<const ConverterProcess*, RunRecord> records;  // guarded by state_lock
@@ -152,6 +156,9 @@ class EncodingThread {
 
     void NotifyJobLocked(const Job& job);
     void WakeLocked();
+    // The counters are read off the run records, never kept beside them.
+    int LiveCountLocked() const { return static_cast<int>(records.size()); }
+    int RunningCountLocked() const;
   };
   struct PassResult {
     std::optional<std::string> folder_message;

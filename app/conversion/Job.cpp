@@ -25,9 +25,10 @@ double JobDuration(Job& job) {
   return std::min(media_seconds - offset, limit);
 }
 
-int JobProgressPercent(Job& job) {
+int JobProgressPercent(Job& job) { return ProgressPercentOf(job, JobDuration(job)); }
+
+int ProgressPercentOf(const Job& job, double duration) {
   if (job.converter == nullptr) return 0;
-  const double duration = JobDuration(job);
   if (!(duration > 0)) return 0;
   const double percent = std::trunc(job.converter->LastReportedTime() / duration * 100);
   return static_cast<int>(std::clamp(percent, 0.0, 100.0));

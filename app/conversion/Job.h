@@ -68,5 +68,8 @@ double JobDuration(Job& job);
 // trunc(last reported time / JobDuration × 100), clamped to 0..100; 0 without a
 // converter or a duration.
 int JobProgressPercent(Job& job);
+// The same with the duration already known (JobDuration reads the profile's
+// arguments; a view keeps the figure and asks this many times a second).
+int ProgressPercentOf(const Job& job, double duration_seconds);
 
 }  // namespace tonecast::conversion

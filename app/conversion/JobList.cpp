@@ -137,36 +137,70 @@ int JobList::AddCueSheet(const std::string& path) {
   return first_row;
 }
 
-int JobList::AddFolder(const std::filesystem::path& folder) {
+JobList::PreparedRows JobList::PrepareRows(const std::string& path) {
+  PreparedRows prepared;
+  try {
+    if (!cdaudio::HasCueExtension(path)) {
+      prepared.rows.push_back(MakeRow(path, RowNameFromPath(path), false));
+      return prepared;
+    }
+    std::unique_ptr<cdaudio::CueSheet> sheet;
+    const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
+    if (cdaudio::ParseCueSheet(path, sheet, messages) == 0) {
+      for (int32_t position = 1; position <= sheet->track_count; ++position) {
+        const std::string& title = sheet->tracks[static_cast<std::size_t>(position - 1)].title;
+        prepared.rows.push_back(MakeRow(cdaudio::MakeCueTrackSource(path, position), title, true));
+      }
+    }
+    cdaudio::FreeCueSheet(sheet);
+  } catch (const std::exception&) {
+    // what was prepared before the failure is still added
+  }
+  return prepared;
+}
+
+int JobList::InsertPrepared(PreparedRows prepared) {
+  int first_row = -1;
+  for (RowData& row : prepared.rows) {
+    const int inserted = InsertRow(std::move(row), -1);
+    if (first_row < 0) first_row = inserted;
+  }
+  return first_row;
+}
+
+std::vector<std::string> JobList::FolderFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
-  if (error) return 0;
-  int added = 0;
+  if (error) return files;
   for (const std::filesystem::directory_entry& entry : entries) {
-    if (!entry.is_regular_file(error) || !HasAddFolderExtension(entry.path().filename().string())) {
-      continue;
+    if (entry.is_regular_file(error) && HasAddFolderExtension(entry.path().filename().string())) {
+      files.push_back(entry.path().string());
     }
+  }
+  return files;
+}
+
+std::vector<std::string> JobList::DroppableFiles(std::span<const std::string> paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) files.push_back(path);
+  }
+  return files;
+}
+
+int JobList::AddFolder(const std::filesystem::path& folder) {
+  int added = 0;
+  for (const std::string& file : FolderFiles(folder)) {
     const int before = RowCount();
-    AddFile(entry.path().string(), -1);
+    AddFile(file, -1);
     added += RowCount() - before;
   }
   return added;
 }
 
-int JobList::DropPaths(std::span<const std::string> paths) {
-  int added = 0;
-  for (const std::string& path : paths) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
-      continue;
-    }
-    const int before = RowCount();
-    AddFile(path, -1);
-    added += RowCount() - before;
-  }
-  return added;
-}
 
 int JobList::RemoveSelected() {
   std::vector<RowData> removed;
@@ -252,6 +286,7 @@ void JobList::RefreshStatus(int row) {
 
 void JobList::RefreshTargetLocked(RowData& row) {
   Job& job = *row.job;
+  row.output_seconds = JobDuration(job);
   if (job.profile == nullptr) {
     row.target.clear();
     job.target_file_name.clear();
@@ -369,7 +404,7 @@ JobRowView JobList::Row(int row) const {
   view.duration = data.duration;
   view.type = data.type;
   view.target = data.target;
-  view.status = MakeStatusCell(data.job->status, JobProgressPercent(*data.job), texts_);
+  view.status = MakeStatusCell(data.job->status, ProgressPercentOf(*data.job, data.output_seconds), texts_);
   return view;
 }
 
@@ -377,6 +412,9 @@ int JobList::LockedRows::Count() const { return static_cast<int>(rows_->size());
 Job& JobList::LockedRows::JobAt(int row) const { return *(*rows_)[static_cast<std::size_t>(row)].job; }
 bool JobList::LockedRows::Checked(int row) const { return (*rows_)[static_cast<std::size_t>(row)].checked; }
 bool JobList::LockedRows::Selected(int row) const { return (*rows_)[static_cast<std::size_t>(row)].selected; }
+double JobList::LockedRows::OutputSeconds(int row) const {
+  return (*rows_)[static_cast<std::size_t>(row)].output_seconds;
+}
 void JobList::LockedRows::SelectOnly(int row) const {
   for (std::size_t i = 0; i < rows_->size(); ++i) (*rows_)[i].selected = static_cast<int>(i) == row;
 }

@@ -7,7 +7,8 @@
 // (adding, removing) and observer calls come from the owner's thread (the GUI
 // thread); the scheduler takes the lock with TryLockRows and works on the jobs
 // while it holds it. Probing runs outside the lock, so adding many files does not
-// hold up the scheduler. Job statuses are atomic (Job.h).
+// hold up the scheduler, and may run on a worker (PrepareRows). Job statuses are
+// atomic (Job.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,7 +51,16 @@ struct JobRowView {
 
 class JobList {
  private:
-  struct RowData;
+  struct RowData {
+    std::unique_ptr<Job> job;
+    bool checked = true;
+    bool selected = false;
+    std::string name;
+    std::string duration;
+    std::string type;
+    std::string target;
+    double output_seconds = 0;  // JobDuration, kept current with the profile and media
+  };
 
  public:
   explicit JobList(TextLookup texts = BuiltinTextLookup());
@@ -74,8 +84,21 @@ class JobList {
   // The folder's files with one of the folder extensions, in the order the file
   // system lists them; no sub-folders. Returns the number of rows added.
   int AddFolder(const std::filesystem::path& folder);
-  // Each path that exists and is no folder. Returns the number of rows added.
-  int DropPaths(std::span<const std::string> paths);
+
+  // Adding in two steps, so that probing (the slow part) can run on a worker:
+  // PrepareRows probes a file, or every track of a cue sheet, on any thread;
+  // InsertPrepared appends the rows on the owner's thread and returns the first
+  // one's row (-1 when there was nothing to add).
+  struct PreparedRows {
+    std::vector<RowData> rows;
+  };
+  PreparedRows PrepareRows(const std::string& path);
+  int InsertPrepared(PreparedRows prepared);
+  // What AddFolder adds: the folder's files with one of the folder extensions, in
+  // the order the file system lists them.
+  static std::vector<std::string> FolderFiles(const std::filesystem::path& folder);
+  // What DropPaths adds: the paths that exist and are no folders.
+  static std::vector<std::string> DroppableFiles(std::span<const std::string> paths);
 
   // Deletes the selected rows; a running converter is stopped with 0xffff.
   // Returns the number of rows deleted.
@@ -124,6 +147,8 @@ class JobList {
     Job& JobAt(int row) const;
     bool Checked(int row) const;
     bool Selected(int row) const;
+    // The job's JobDuration as the row keeps it.
+    double OutputSeconds(int row) const;
     // Makes `row` the only selected row (the scheduler's pick of the job it starts).
     void SelectOnly(int row) const;
 
@@ -139,16 +164,6 @@ class JobList {
   LockedRows LockRows();
 
  private:
-  struct RowData {
-    std::unique_ptr<Job> job;
-    bool checked = true;
-    bool selected = false;
-    std::string name;
-    std::string duration;
-    std::string type;
-    std::string target;
-  };
-
   // Probes source (outside the lock) and makes its job and row.
   RowData MakeRow(const std::string& source, const std::string& name, bool tags_only_when_probed);
   int InsertRow(RowData row, int position);

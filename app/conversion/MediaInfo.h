@@ -59,6 +59,8 @@ struct MediaInfo {
   std::vector<VideoStreamInfo> video;
   std::vector<AudioStreamInfo> audio;
   std::vector<DataStreamInfo> data;
+  // Why probing failed, in a few words ("No such file or directory"); empty when it did not.
+  std::string probe_failure;
 
   int64_t DurationMicroseconds() const {
     return ((static_cast<int64_t>(hours) * 60 + minutes) * 60 + seconds) * 1'000'000 + microseconds;

@@ -14,7 +14,11 @@
 //   the two flag bytes have no source and stay 0.
 #include "app/conversion/MediaProbe.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -24,6 +28,7 @@
 #include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/CueTrack.h"
 #include "app/cdaudio/DiscToc.h"
+#include "app/conversion/LibraryLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -137,6 +142,22 @@ int64_t AudioBitRate(const AVCodecParameters& codec, int channels) {
   }
 }
 
+std::string LibraryErrorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+// Why a file could not be opened as media: the file system's answer where it has
+// one (missing, a folder, no permission), else the library's.
+std::string OpenFailure(const std::string& path, int error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "a folder, not a file";
+  if (status.st_size == 0) return "the file is empty";
+  return "not a media file that can be read (" + LibraryErrorText(error) + ")";
+}
+
 bool ProbeFile(const std::string& path, MediaInfo& info) {
   // Only plain files: a name such as "http:x" or "concat:a|b" is a file name here,
   // and a playlist must not make us open network addresses.
@@ -146,10 +167,16 @@ bool ProbeFile(const std::string& path, MediaInfo& info) {
   const std::string url = "file:" + path;
   const int opened = avformat_open_input(&raw_context, url.c_str(), nullptr, &options);
   av_dict_free(&options);  // what the demuxer did not take
-  if (opened < 0) return false;
+  if (opened < 0) {
+    info.probe_failure = OpenFailure(path, opened);
+    return false;
+  }
   InputPointer context(raw_context);
 
-  if (avformat_find_stream_info(context.get(), nullptr) < 0) return false;
+  if (const int found = avformat_find_stream_info(context.get(), nullptr); found < 0) {
+    info.probe_failure = "its streams cannot be read: " + LibraryErrorText(found);
+    return false;
+  }
   ReadTags(*context, info.tags);
   info.bit_rate = context->bit_rate == 0 ? -1 : context->bit_rate;
 
@@ -198,7 +225,10 @@ bool ProbeFile(const std::string& path, MediaInfo& info) {
   }
   // A container without any audio or video stream (a text file taken for ANSI art
   // needs a video stream, a playlist has none) is nothing we can convert.
-  if (info.audio.empty() && info.video.empty()) return false;
+  if (info.audio.empty() && info.video.empty()) {
+    info.probe_failure = "it holds no audio or video stream";
+    return false;
+  }
 
   std::optional<int64_t> duration;
   if (context->duration != AV_NOPTS_VALUE) {
@@ -219,9 +249,14 @@ void ResetInfo(const std::string& source, MediaInfo& info) {
 
 bool ProbeCueTrack(const std::string& source, MediaInfo& info) {
   cdaudio::CueTrackInfo track;
-  if (cdaudio::ResolveCueTrack(source, track) != cdaudio::CueTrackStatus::kOk) return false;
+  if (cdaudio::ResolveCueTrack(source, track) != cdaudio::CueTrackStatus::kOk) {
+    info.probe_failure = "the cue sheet or this track of it cannot be read";
+    return false;
+  }
   if (!ProbeFile(track.audio_file.string(), info)) {
+    const std::string failure = track.audio_file.string() + ": " + info.probe_failure;
     ResetInfo(source, info);
+    info.probe_failure = failure;
     return false;
   }
   const int64_t file_us = info.DurationMicroseconds();
@@ -263,16 +298,22 @@ bool ProbeCdTrack(const cdaudio::CdaSource& source, MediaInfo& info) {
 
 bool ProbeMedia(const std::string& source, MediaInfo& info) {
   ResetInfo(source, info);
+  const LibraryLogSubject subject(source);
   try {
     const std::optional<cdaudio::CdaSource> cd_track = cdaudio::SplitCdaSource(source);
     std::error_code missing;
     const bool probed = cdaudio::SplitCueTrackSource(source) ? ProbeCueTrack(source, info)
                         : cd_track && !std::filesystem::exists(source, missing) ? ProbeCdTrack(*cd_track, info)
-                                                                        : ProbeFile(source, info);
-    if (!probed) ResetInfo(source, info);
+                                                                                : ProbeFile(source, info);
+    if (!probed) {
+      std::string failure = info.probe_failure.empty() ? "not recognised" : std::move(info.probe_failure);
+      ResetInfo(source, info);
+      info.probe_failure = std::move(failure);
+    }
     return probed;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     ResetInfo(source, info);
+    info.probe_failure = std::string("probing failed: ") + error.what();
     return false;
   }
 }

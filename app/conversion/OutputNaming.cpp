@@ -66,13 +66,6 @@ std::string BaseOf(std::string_view name) {
   return std::string(file);
 }
 
-bool SameFile(const std::filesystem::path& left, const std::filesystem::path& right) {
-  struct stat left_status {};
-  struct stat right_status {};
-  if (stat(left.c_str(), &left_status) != 0 || stat(right.c_str(), &right_status) != 0) return false;
-  return left_status.st_dev == right_status.st_dev && left_status.st_ino == right_status.st_ino;
-}
-
 bool Exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
@@ -178,19 +171,36 @@ std::string PatternBaseName(std::string_view pattern, int row, std::string_view 
   return joined;
 }
 
-bool IsSourceFile(const Job& job, const std::filesystem::path& path) {
-  if (SameFile(job.source_path, path)) return true;
+namespace {
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+// The files a job reads (its source; for a cue track also the sheet and the audio
+// file it names), looked up once: the sheet is parsed here, not once per name tried.
+std::vector<FileIdentity> SourceIdentities(const Job& job) {
+  std::vector<std::filesystem::path> paths{job.source_path};
   if (const auto cue = cdaudio::SplitCueTrackSource(job.source_path)) {
-    if (SameFile(cue->sheet_path, path)) return true;
+    paths.push_back(cue->sheet_path);
     cdaudio::CueTrackInfo info;
     cdaudio::ResolveCueTrack(job.source_path, info);
-    if (!info.audio_file.empty() && SameFile(info.audio_file, path)) return true;
+    if (!info.audio_file.empty()) paths.push_back(info.audio_file);
   }
-  return false;
+  std::vector<FileIdentity> identities;
+  for (const auto& path : paths) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) identities.push_back({status.st_dev, status.st_ino});
+  }
+  return identities;
 }
 
+}  // namespace
+
 std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reserved,
-                           std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings) {
+                           std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings,
+                           int max_index) {
   std::string name;
   std::string extension;
   if (job.profile != nullptr) {
@@ -208,18 +218,33 @@ std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reser
   }
   // The source's own name may hold what a file name cannot keep here.
   base = SafePathPart(base, settings);
-  const std::string suffix = extension.empty() ? std::string(".") : "." + SanitizeFileName(extension, settings);
+  // A profile's extension is cut too: a name longer than the file system takes
+  // would fail only when the converter writes it.
+  const std::string suffix = CutUtf8(
+      extension.empty() ? std::string(".") : "." + SanitizeFileName(extension, settings),
+      kMaxFileNameBytes - kIndexRoomBytes - 1);
   const std::size_t room = kMaxFileNameBytes - std::min(kMaxFileNameBytes - 1, suffix.size() + kIndexRoomBytes);
   base = CutUtf8(std::move(base), room);
 
   const std::string folder = TrimFolderText(output_folder);
   const std::string prefix = folder == "/" ? folder : folder + "/";
-  std::string path = prefix + base + suffix;
   const bool check_existing = !settings.overwrite && uniquify == Uniquify::kYes;
+  const std::vector<FileIdentity> sources = SourceIdentities(job);
+  // One look at the disk per name tried.
   const auto taken = [&](const std::string& candidate) {
-    return IsReserved(reserved, candidate) || IsSourceFile(job, candidate) || (check_existing && Exists(candidate));
+    if (IsReserved(reserved, candidate)) return true;
+    struct stat status {};
+    if (stat(candidate.c_str(), &status) == 0) {
+      const bool is_source = std::any_of(sources.begin(), sources.end(), [&](const FileIdentity& source) {
+        return source.device == status.st_dev && source.inode == status.st_ino;
+      });
+      return is_source || check_existing;
+    }
+    return check_existing && Exists(candidate);  // a dangling link is a name in use too
   };
-  for (int index = 1; taken(path) && index < 1'000'000; ++index) {
+  std::string path = prefix + base + suffix;
+  for (int index = 1; taken(path); ++index) {
+    if (index > max_index) return {};
     path = prefix + base + "-" + std::to_string(index) + suffix;
   }
   return path;

@@ -73,11 +73,11 @@ enum class Uniquify { kYes, kNo };
 // one that names the job's source file (compared by device and inode), is never
 // handed out, with or without overwriting. Unless overwriting or told not to
 // uniquify, an existing file also makes the name take an index ("base-1.ext", ...).
+// Empty when every index up to `max_index` is taken. Looks at the disk: call it
+// without holding a lock that others wait for.
+inline constexpr int kMaxOutputIndex = 999'999;
 std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reserved,
-                           std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings);
-
-// True when `path` and the job's source (for a cue track: the cue sheet and the
-// audio file it names) are one file on disk.
-bool IsSourceFile(const Job& job, const std::filesystem::path& path);
+                           std::string_view output_folder, Uniquify uniquify, const NamingSettings& settings,
+                           int max_index = kMaxOutputIndex);
 
 }  // namespace tonecast::conversion

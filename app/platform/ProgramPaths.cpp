@@ -32,23 +32,43 @@ std::filesystem::path ExecutableFolder() {
   return self.parent_path();
 }
 
+// A real user-dirs file is a few hundred bytes; more is not read.
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
 // Reads one entry of $XDG_CONFIG_HOME/user-dirs.dirs, e.g. XDG_MUSIC_DIR="$HOME/Music".
 std::filesystem::path UserDirsEntry(const std::string& key) {
-  std::ifstream file(ConfigHome() / "user-dirs.dirs");
-  std::string line;
-  const std::string prefix = key + "=\"";
-  while (std::getline(file, line)) {
-    if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
-    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) {
-      value = HomeFolder().string() + value.substr(5);
+  std::ifstream file(ConfigHome() / "user-dirs.dirs", std::ios::binary);
+  std::string text(kMaxUserDirsBytes, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return UserDirsValue(text, key, HomeFolder());
+}
+
+}  // namespace
+
+std::filesystem::path UserDirsValue(std::string_view text, std::string_view key, const std::filesystem::path& home) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < key.size() + 3 || line.substr(0, key.size()) != key || line.substr(key.size(), 2) != "=\"" ||
+        line.back() != '"') {
+      continue;
     }
+    const std::string_view quoted = line.substr(key.size() + 2, line.size() - key.size() - 3);
+    // The file's shell quoting: a backslash keeps the next character as it is.
+    std::string value;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
+      value.push_back(quoted[i]);
+    }
+    if (quoted.substr(0, 5) == "$HOME") value = home.string() + value.substr(5);
+    if (value.find('\0') != std::string::npos) continue;
     if (!value.empty() && value.front() == '/') return StripTrailingSeparators(value);
   }
   return {};
 }
-
-}  // namespace
 
 std::filesystem::path HomeFolder() {
   if (auto home = FromEnvironment("HOME"); !home.empty()) return home;

@@ -5,6 +5,7 @@
 // wavecast executable (found once, from /proc/self/exe), never the current
 // directory. Everything the program writes lives per user under the XDG folders.
 #include <filesystem>
+#include <string_view>
 
 namespace tonecast::platform {
 
@@ -23,6 +24,10 @@ std::filesystem::path TempFolder();
 // The user's music folder (XDG_MUSIC_DIR from user-dirs.dirs, else ~/Music):
 // the default output folder of conversion and ripping.
 std::filesystem::path MusicFolder();
+// The value of `key` in the text of a user-dirs.dirs file (KEY="VALUE" lines,
+// backslash escapes, "$HOME/..." under `home`) as an absolute path without a
+// trailing "/"; empty when the key is missing or its value is no absolute path.
+std::filesystem::path UserDirsValue(std::string_view text, std::string_view key, const std::filesystem::path& home);
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents).
 std::filesystem::path DocumentsFolder();
 // The user's home folder ($HOME, else the password database).

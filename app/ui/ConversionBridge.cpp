@@ -16,6 +16,9 @@ class ConversionBridge::Events : public conversion::ConversionEvents {
   }
   void RunEnded() override { emit bridge_.RunEnded(); }
   void FunctionTabsEnabled(bool enabled) override { emit bridge_.FunctionTabsEnabled(enabled); }
+  void MessagePosted(const std::string& text, config::MessageKind kind) override {
+    emit bridge_.MessagePosted(QString::fromStdString(text), static_cast<int>(kind));
+  }
 
  private:
   ConversionBridge& bridge_;

@@ -59,6 +59,8 @@ class ConversionBridge : public QObject {
   void JobsChanged();
   void RunEnded();
   void FunctionTabsEnabled(bool enabled);
+  // A message of the scheduler, for the window to show; the scheduler does not wait.
+  void MessagePosted(const QString& text, int kind);
 
  private:
   class Events;

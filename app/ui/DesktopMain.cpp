@@ -1,6 +1,7 @@
 #include "app/ui/DesktopMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdlib>
 #include <iostream>
 
@@ -31,13 +32,21 @@ int RunDesktop(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tonecast"));
   QApplication::setApplicationVersion(QStringLiteral(TONECAST_VERSION));
   QApplication::setOrganizationName(QStringLiteral("Brightfen"));
-  QApplication::setDesktopFileName(QStringLiteral("wavecast"));
+  QApplication::setDesktopFileName(QStringLiteral("com.brightfen.Tonecast"));
   // Hiding the window behind the tray icon is no close: only closing ends the run.
   QApplication::setQuitOnLastWindowClosed(true);
 
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   MainWindow window(MainWindow::Options{});
   window.show();
+  // Files and folders handed over by the desktop (the entry's %F) join the list.
+  for (const QString& path : QApplication::arguments().mid(1)) {
+    if (QFileInfo(path).isDir()) {
+      window.AddFolder(path);
+    } else {
+      window.AddFiles({path});
+    }
+  }
   return QApplication::exec();
 }
 

@@ -1,8 +1,6 @@
 // The end of a conversion run on the GUI thread: the core decides what happens
 // (sound, countdown, power action); the window shows the countdown, plays the
 // sound and closes itself when asked.
-#include <QProcess>
-#include <QStandardPaths>
 
 #include "app/config/LanguageManager.h"
 #include "app/conversion/AfterConversion.h"
@@ -11,6 +9,7 @@
 #include "app/ui/CountdownDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/UiText.h"
+#include "player/avplay.h"
 
 namespace tonecast::ui {
 namespace {
@@ -20,14 +19,8 @@ class WindowEndOfRun : public conversion::EndOfRunFrontEnd {
   explicit WindowEndOfRun(MainWindow& window) : window_(window) {}
 
   void PlaySoundAsync(const std::string& path) override {
-    // A sound player of the desktop, started from an argument list and left alone.
-    for (const char* player : {"paplay", "pw-play", "aplay"}) {
-      const QString program = QStandardPaths::findExecutable(QString::fromLatin1(player));
-      if (!program.isEmpty()) {
-        QProcess::startDetached(program, {ToQt(path)});
-        return;
-      }
-    }
+    // Through the player library, on an output of its own beside the preview.
+    avp_play_sound(path.c_str());
   }
   bool RunCountdown(const conversion::CountdownTexts& texts, conversion::Countdown& countdown) override {
     CountdownDialog dialog(texts, countdown, &window_);

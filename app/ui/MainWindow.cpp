@@ -25,14 +25,18 @@
 #include "app/conversion/ConverterCommandLine.h"
 #include "app/ui/CdRipPanel.h"
 #include "app/ui/CreatorPanel.h"
+#include "app/ui/BackgroundAdder.h"
 #include "app/ui/ConversionBridge.h"
+#include "app/ui/ConversionPlayList.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/ProfileLoaderBridge.h"
 #include "app/ui/QtUserPrompt.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
+#include "app/ui/FileInfoWindow.h"
 #include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
@@ -70,8 +74,6 @@ MainWindow::MainWindow(Options options)
 
   jobs_->SetStatusSink(status_panel_);
   output_panel_->SetPrompt(prompt_);
-  // Cue sheets are expanded track by track; the window keeps drawing meanwhile.
-  jobs_->SetMessagePump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   output_panel_->LoadFromSettings();
   after_convert_ = std::clamp(config::ReadIntSetting("afterconvert"), 0, 4);
   if (QAction* checked = MenuAction(command::kAfterShutDown + static_cast<uint32_t>(after_convert_))) {
@@ -94,16 +96,22 @@ MainWindow::MainWindow(Options options)
   connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   connect(conversion_.get(), &ConversionBridge::FunctionTabsEnabled, this,
           [this](bool enabled) { function_tabs_->setEnabled(enabled); }, Qt::QueuedConnection);
+  connect(conversion_.get(), &ConversionBridge::MessagePosted, this, [this](const QString& text, int kind) {
+            prompt_->ShowMessage(FromQt(text), static_cast<config::MessageKind>(kind));
+          }, Qt::QueuedConnection);
 
   connect(loader_bridge_.get(), &ProfileLoaderBridge::ListChanged, side_bar_, &SideBar::ReloadProfiles);
   connect(loader_bridge_.get(), &ProfileLoaderBridge::SystemListComplete, side_bar_,
           &SideBar::ChooseFirstProfileIfNone);
   connect(side_bar_, &SideBar::JobsChanged, this, [this] { model_->RefreshStatuses(); });
+  adder_ = std::make_unique<BackgroundAdder>(*jobs_);
+  connect(adder_.get(), &BackgroundAdder::Progress, this,
+          [this](const QString& text) { status_panel_->ShowStatus(FromQt(text)); }, Qt::QueuedConnection);
+  connect(adder_.get(), &BackgroundAdder::AllAdded, this, [this] { list_view_->RecomputeColumnWidths(); });
   connect(model_.get(), &MediaListModel::PathsDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> list;
     for (const QString& path : paths) list.push_back(FromQt(path));
-    jobs_->DropPaths(list);
-    list_view_->RecomputeColumnWidths();
+    adder_->Add(std::move(list), BackgroundAdder::Source::kDropped);
   });
   refresh_timer_.setInterval(kRefreshPeriodMs);
   connect(&refresh_timer_, &QTimer::timeout, this, [this] { RefreshTick(); });
@@ -111,6 +119,7 @@ MainWindow::MainWindow(Options options)
   side_bar_timer_.setInterval(kSideBarDelayMs);
   connect(&side_bar_timer_, &QTimer::timeout, side_bar_, &SideBar::ShowSelectedJobs);
 
+  SetUpSkins();
   RetranslateAll();
   RestorePlacement();
   const int last_function = config::ReadIntSetting("last_run_function");
@@ -123,11 +132,12 @@ MainWindow::MainWindow(Options options)
 
 MainWindow::~MainWindow() {
   refresh_timer_.stop();
-  // The scheduler stops telling us things before the list and the views go.
+  player_panel_->SetActiveList(nullptr);  // the list goes before the panel
+  // The scheduler and the adder stop telling us things before the list and the views go.
   conversion_.reset();
+  adder_.reset();
   DetachAllSinks();
   jobs_->SetStatusSink(nullptr);
-  jobs_->SetMessagePump({});
   profiles_->WaitUntilLoaded();
   if (tray_icon_ != nullptr) tray_icon_->hide();
 }
@@ -157,7 +167,11 @@ void MainWindow::BuildPanels() {
   right_layout->setSpacing(0);
   list_view_ = new MediaListView(*jobs_, *model_, right);
   output_panel_ = new OutputPanel(right);
-  right_layout->addWidget(list_view_, 1);
+  player_panel_ = new PlayerPanel(*prompt_, right);
+  play_list_ = std::make_unique<ConversionPlayList>(*jobs_, *list_view_);
+  player_panel_->SetActiveList(play_list_.get());
+  right_layout->addWidget(list_view_, 3);
+  right_layout->addWidget(player_panel_, 2);
   right_layout->addWidget(output_panel_);
   splitter->addWidget(side_bar_);
   splitter->addWidget(right);
@@ -232,20 +246,17 @@ void MainWindow::RefreshTick() {
   }
 }
 
-int MainWindow::AddFiles(const QStringList& paths) {
-  int added = 0;
-  for (const QString& path : paths) {
-    if (jobs_->AddFile(FromQt(path)) >= 0) ++added;
-  }
-  list_view_->RecomputeColumnWidths();
-  return added;
+void MainWindow::AddFiles(const QStringList& paths) {
+  std::vector<std::string> list;
+  for (const QString& path : paths) list.push_back(FromQt(path));
+  adder_->Add(std::move(list), BackgroundAdder::Source::kFiles);
 }
 
-int MainWindow::AddFolder(const QString& folder) {
-  const int added = jobs_->AddFolder(std::filesystem::path(FromQt(folder)));
-  list_view_->RecomputeColumnWidths();
-  return added;
+void MainWindow::AddFolder(const QString& folder) {
+  adder_->Add({FromQt(folder)}, BackgroundAdder::Source::kFolder);
 }
+
+bool MainWindow::AddingDone() const { return adder_->Idle(); }
 
 void MainWindow::AddFilesByDialog() {
   const QString start = ToQt(config::ReadTextSetting("last_openpath"));
@@ -284,9 +295,10 @@ void MainWindow::CheckRows(bool checked, bool selected_only) {
 }
 
 void MainWindow::SelectionChanged() {
-  AttachSinksToSelection();
+  player_panel_->ShowDuration(AttachSinksToSelection());
   int selected = 0;
   for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
+  if (file_info_ != nullptr) file_info_->SetMediaInfo(SelectedMedia());
   if (selected < 2) {
     side_bar_->ShowSelectedJobs();
   } else {
@@ -294,35 +306,16 @@ void MainWindow::SelectionChanged() {
   }
 }
 
-void MainWindow::DetachAllSinks() {
-  auto rows = jobs_->LockRows();
-  for (int row = 0; row < rows.Count(); ++row) {
-    conversion::Job& job = rows.JobAt(row);
-    if (job.converter != nullptr) {
-      job.converter->AttachStatusSink(nullptr);
-      job.converter->AttachLogSink(nullptr);
-    }
-  }
-}
+void MainWindow::DetachAllSinks() { jobs_->ShowSelectedJob(-1, nullptr, nullptr); }
 
-void MainWindow::AttachSinksToSelection() {
-  DetachAllSinks();
-  status_panel_->StatusLabel()->clear();
-  status_panel_->ClearLog();
-  auto rows = jobs_->LockRows();
-  for (int row = 0; row < rows.Count(); ++row) {
-    if (!rows.Selected(row)) continue;
-    conversion::Job& job = rows.JobAt(row);
-    const conversion::JobStatus status = job.status.load();
-    if (job.converter == nullptr || status == conversion::JobStatus::kIdle ||
-        status == conversion::JobStatus::kWaiting || status == conversion::JobStatus::kUnknownFile) {
-      break;
-    }
-    job.converter->AttachStatusSink(status_panel_);
-    job.converter->AttachLogSink(status_panel_);
-    job.converter->ReplayLog();
-    break;
+double MainWindow::AttachSinksToSelection() {
+  int first_selected = -1;
+  for (int row = 0; row < jobs_->RowCount() && first_selected < 0; ++row) {
+    if (jobs_->Row(row).selected) first_selected = row;
   }
+  // Through the panel's own queue, behind whatever the previous job's converter
+  // queued before it let go: the clearing comes after the last stale line.
+  return jobs_->ShowSelectedJob(first_selected, status_panel_, status_panel_);
 }
 
 void MainWindow::RunCommand(uint32_t id) {
@@ -373,6 +366,8 @@ void MainWindow::RunCommand(uint32_t id) {
     case kStop: conversion_->Stop(); break;
     case kStopSelected: conversion_->StopSelected(); break;
     case kPreferences: ShowPreferences(); break;
+    case kChangeSkin: ShowSkinChooser(); break;
+    case kShowFileInfo: ShowSelectedFileInfo(); break;
     case kHelpContents: OpenHelp(QStringLiteral("index.html")); break;
     case kSupport: OpenHelp(QStringLiteral("support.html")); break;
     case kAbout: ShowAbout(); break;
@@ -383,7 +378,8 @@ void MainWindow::RunCommand(uint32_t id) {
       break;
     default:
       if (id >= kAfterShutDown && id <= kAfterShutDown + 4) SetAfterConvert(static_cast<int>(id - kAfterShutDown));
-      else if (id >= config::kFirstLanguageCommand && id < config::kFirstLanguageCommand + 1000) ChooseLanguage(id);
+      else if (id >= config::kFirstSkinCommand && id < config::kFirstSkinCommand + 100) ChooseSkin(id);
+      else if (id >= config::kFirstLanguageCommand && id < config::kFirstSkinCommand) ChooseLanguage(id);
       break;
   }
   if (id >= kEncode && id <= kStopSelected) RefreshTick();
@@ -425,6 +421,7 @@ void MainWindow::StorePlacement() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   StorePlacement();
+  skins_->SaveCurrentSkin(Store());
   if (tray_icon_ != nullptr) tray_icon_->hide();
   event->accept();
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/config/ProfileList.h"
+#include "app/config/SkinManager.h"
 #include "app/config/UserPrompt.h"
 #include "app/conversion/JobList.h"
 #include "app/ui/CdFunctionIds.h"
@@ -27,10 +29,14 @@ namespace tonecast::ui {
 
 class CCreatorPanel;
 class CDRipDlg;
+class BackgroundAdder;
 class ConversionBridge;
+class ConversionPlayList;
+class FileInfoWindow;
 class MediaListModel;
 class MediaListView;
 class OutputPanel;
+class PlayerPanel;
 class ProfileLoaderBridge;
 class QtUserPrompt;
 class SideBar;
@@ -68,6 +74,8 @@ inline constexpr uint32_t kConfigureToAll = 32798;
 inline constexpr uint32_t kAbout = 57664;
 inline constexpr uint32_t kTrayOpen = 32799;
 inline constexpr uint32_t kTrayExit = 32800;
+inline constexpr uint32_t kChangeSkin = 34500;
+inline constexpr uint32_t kShowFileInfo = 34501;
 }  // namespace command
 
 class MainWindow : public QMainWindow {
@@ -85,10 +93,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options);
   ~MainWindow() override;
 
-  // Adds files at the end of the list (the add dialog, drops, tests); returns the
-  // number of rows added.
-  int AddFiles(const QStringList& paths);
-  int AddFolder(const QString& folder);
+  // Adds files (or a folder's files) at the end of the list, in the order given.
+  // Returns at once: the files are probed on a worker, their rows appear as they
+  // are probed, and the status bar says how far it got.
+  void AddFiles(const QStringList& paths);
+  void AddFolder(const QString& folder);
+  // No added file is still waiting to be probed or inserted.
+  bool AddingDone() const;
   // Runs a menu command by its id, as choosing it would.
   void RunCommand(uint32_t command);
   // The action of a command in the menu bar, or null.
@@ -97,6 +108,12 @@ class MainWindow : public QMainWindow {
   QStringList MenuTitles() const;
   // A language from the language menu: the texts change at once.
   bool ChooseLanguage(uint32_t command);
+  // A skin from the skin menu (commands from 11300); the shell redraws at once.
+  bool ChooseSkin(uint32_t command);
+  config::SkinManager& Skins() { return *skins_; }
+  FileInfoWindow* FileInfo() const { return file_info_; }
+  // Applies the look in use (a skin's, or the desktop's) to every panel.
+  void ApplyLook();
   // The after-conversion action the window holds (0..4).
   int AfterConvertAction() const { return after_convert_; }
   // Tray mode: hidden behind the icon (or minimised where there is no tray).
@@ -120,6 +137,7 @@ class MainWindow : public QMainWindow {
   MediaListModel* ListModel() const { return model_.get(); }
   StatusPanel* Status() const { return status_panel_; }
   OutputPanel* Output() const { return output_panel_; }
+  PlayerPanel* Player() const { return player_panel_; }
   QAction* EncodeButton() const { return encode_button_; }
   QAction* PauseButton() const { return pause_button_; }
   QAction* StopButton() const { return stop_button_; }
@@ -141,7 +159,8 @@ class MainWindow : public QMainWindow {
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
   void SelectionChanged();
-  void AttachSinksToSelection();
+  // Returns the first selected job's duration in seconds (0 when none).
+  double AttachSinksToSelection();
   void DetachAllSinks();
   void AddFilesByDialog();
   void AddFolderByDialog();
@@ -153,6 +172,12 @@ class MainWindow : public QMainWindow {
   void RestorePlacement();
   void StorePlacement();
   void CheckRows(bool checked, bool selected_only);
+  void SetUpSkins();
+  void AddSkinCommands(QMenu* tools);
+  void ShowSkinChooser();
+  void ShowSelectedFileInfo();
+  // A copy of the first selected job's media record.
+  std::optional<conversion::MediaInfo> SelectedMedia() const;
 
   Options options_;
   std::filesystem::path program_folder_;
@@ -164,6 +189,7 @@ class MainWindow : public QMainWindow {
   // Destroyed before the job list it observes; the view copes with its model going.
   std::unique_ptr<MediaListModel> model_;
   std::unique_ptr<ConversionBridge> conversion_;
+  std::unique_ptr<BackgroundAdder> adder_;  // probes added files off the GUI thread
 
   QTabBar* function_tabs_ = nullptr;
   QStackedWidget* function_pages_ = nullptr;
@@ -173,6 +199,8 @@ class MainWindow : public QMainWindow {
   MediaListView* list_view_ = nullptr;
   SideBar* side_bar_ = nullptr;
   OutputPanel* output_panel_ = nullptr;
+  PlayerPanel* player_panel_ = nullptr;
+  std::unique_ptr<ConversionPlayList> play_list_;
   StatusPanel* status_panel_ = nullptr;
   QToolBar* tool_bar_ = nullptr;
   QAction* encode_button_ = nullptr;
@@ -185,6 +213,11 @@ class MainWindow : public QMainWindow {
   QTimer side_bar_timer_;
   int after_convert_ = 4;
   bool in_tray_ = false;
+  // Created before the panels' first look is applied; lives for the whole run.
+  std::unique_ptr<config::SkinManager> skins_;
+  std::unique_ptr<config::SkinnableWindow> shell_skin_;
+  FileInfoWindow* file_info_ = nullptr;
+  QActionGroup* skin_group_ = nullptr;
 };
 
 }  // namespace tonecast::ui

@@ -23,7 +23,9 @@
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/MenuTranslation.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/OutputPanel.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
@@ -72,6 +74,8 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddCommand(file, kBackGround, "BackGround");
   file->addSeparator();
+  AddCommand(file, kShowFileInfo, "Show File Infomation");
+  file->addSeparator();
   AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
@@ -111,6 +115,7 @@ void MainWindow::AddCommonToolsAndHelp(bool with_after_converting) {
   using namespace command;
   QMenuBar* bar = menuBar();
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+  AddSkinCommands(tools);
   QMenu* language = tools->addMenu(QStringLiteral("Language"));
   auto* language_group = new QActionGroup(language);
   for (const config::LanguageManager::MenuItem& item : config::LanguageManager::Shared().LanguageMenu()) {
@@ -196,6 +201,8 @@ QMenu* MainWindow::BuildContextMenu() {
   menu->addSeparator();
   AddCommand(menu, kRemove, "&Remove", false);
   AddCommand(menu, kClear, "&Clear", false);
+  menu->addSeparator();
+  AddCommand(menu, kShowFileInfo, "Show File Infomation", false);
   uint32_t popup_number = config::FirstPopupNumber(kConverterContextMenuId);
   TranslateContextMenu(*menu, popup_number);
   const ConversionButtons buttons = conversion_->Buttons();
@@ -245,6 +252,7 @@ void MainWindow::RetranslateAll() {
   side_bar_->Retranslate();
   output_panel_->Retranslate();
   status_panel_->Retranslate();
+  player_panel_->Retranslate();
   if (tray_icon_ != nullptr) tray_icon_->setToolTip(ProgramTitle());
 }
 

@@ -15,6 +15,7 @@
 #include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
 #include "app/conversion/AfterConversion.h"
+#include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
@@ -100,6 +101,12 @@ bool OutputPanel::OpenFolder() {
   if (!folder.isEmpty() && QDir(folder).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return true;
   QMessageBox::warning(this, ProgramTitle(), QStringLiteral("Can't open folder \"%1\"").arg(folder));
   return false;
+}
+
+void OutputPanel::ApplyLook() {
+  const ShellLook& look = CurrentLook().shell;
+  if (!look.output_button.isNull()) browse_button_->setIcon(look.output_button);
+  if (look.from_skin) setFont(look.output_font);
 }
 
 }  // namespace tonecast::ui

@@ -18,6 +18,8 @@ class OutputPanel : public QWidget {
   Q_OBJECT
  public:
   explicit OutputPanel(QWidget* parent = nullptr);
+  // Takes the skin's font and button image from the look in use.
+  void ApplyLook();
 
   // Fills the box from "OutputDir" (falling back to the music folder and storing
   // it when empty) and creates the folder.

@@ -35,8 +35,9 @@ bool QtUserPrompt::AskYesNo(std::string_view text, config::MessageKind kind) {
 void QtUserPrompt::ShowMessage(std::string_view text, config::MessageKind kind) {
   const QString copy = ToQt(text);
   if (QThread::currentThread() == thread()) return ShowOnGuiThread(copy, kind);
+  // Queued, not waited for: the GUI thread may be joining the caller right now.
   QMetaObject::invokeMethod(
-      this, [&] { ShowOnGuiThread(copy, kind); }, Qt::BlockingQueuedConnection);
+      this, [this, copy, kind] { ShowOnGuiThread(copy, kind); }, Qt::QueuedConnection);
 }
 
 std::size_t QtUserPrompt::ChooseOne(std::string_view caption, std::span<const std::string> items) {

@@ -1,8 +1,8 @@
 #pragma once
 // The core's questions and messages as message boxes, captioned with the program's
-// title. Worker threads (the scheduler) ask through a blocking queued call into
-// the GUI thread; the GUI thread asks directly. A question from the GUI thread
-// never goes through the queue, so it cannot wait on itself.
+// title. A worker thread's message is queued to the GUI thread and not waited
+// for; a worker's question waits for its answer through a blocking queued call,
+// so no thread that the GUI thread may join asks one. The GUI thread asks directly.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>

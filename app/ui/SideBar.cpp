@@ -151,24 +151,24 @@ void SideBar::Retranslate() {
   grid_->Retranslate();
 }
 
-std::optional<std::size_t> SideBar::ChosenIndex() const {
+std::optional<std::string> SideBar::ChosenPath() const {
   const int index = profile_box_->currentIndex();
   if (index < 0) return std::nullopt;
-  return static_cast<std::size_t>(index);
+  return FromQt(profile_box_->itemData(index).toString());
 }
 
 void SideBar::ReloadProfiles() {
-  const std::vector<std::string> texts = profiles_.DisplayTexts();
+  const std::vector<config::ProfileList::Listed> listing = profiles_.Listing();
   const QSignalBlocker block(profile_box_);
   profile_box_->clear();
-  for (const std::string& text : texts) profile_box_->addItem(ToQt(text));
-  const std::optional<std::size_t> selected = profiles_.Selected();
-  if (selected && *selected < texts.size()) {
-    profile_box_->setCurrentIndex(static_cast<int>(*selected));
-    config::FileProfile* current = profiles_.At(*selected);
+  for (const auto& entry : listing) profile_box_->addItem(ToQt(entry.display), ToQt(entry.path));
+  config::FileProfile* current = profiles_.Current();
+  const int shown = current != nullptr ? profile_box_->findData(ToQt(current->GetPath())) : -1;
+  if (shown >= 0) {
+    profile_box_->setCurrentIndex(shown);
     // The edited copy follows the list's choice the first time, and whenever the
     // choice is another profile than the one being edited.
-    if (current != nullptr && (edited_ == nullptr || edited_->GetName() != current->GetName())) {
+    if (edited_ == nullptr || edited_->GetName() != current->GetName()) {
       edited_ = current->Clone();
       jobs_.SetCurrentProfile(*edited_);
       ShowSelectedJobs();
@@ -177,17 +177,24 @@ void SideBar::ReloadProfiles() {
 }
 
 void SideBar::ChooseFirstProfileIfNone() {
-  if (!profiles_.Selected() && profiles_.Count() > 0) ChooseProfile(0);
+  if (profiles_.Selected()) return;
+  ReloadProfiles();
+  if (profile_box_->count() > 0) ChooseProfile(0);
 }
 
 void SideBar::ChooseProfile(int index) {
-  if (index < 0) return;
-  const std::optional<config::QuickSettings> quick = profiles_.Select(static_cast<std::size_t>(index));
+  if (index < 0 || index >= profile_box_->count()) return;
+  ChooseProfilePath(FromQt(profile_box_->itemData(index).toString()));
+}
+
+void SideBar::ChooseProfilePath(const std::string& path) {
+  if (!profiles_.SelectPath(path)) return;
   config::FileProfile* chosen = profiles_.Current();
   if (chosen == nullptr) return;
-  if (profile_box_->currentIndex() != index) {
+  const int shown = profile_box_->findData(ToQt(path));
+  if (shown >= 0 && profile_box_->currentIndex() != shown) {
     const QSignalBlocker block(profile_box_);
-    profile_box_->setCurrentIndex(index);
+    profile_box_->setCurrentIndex(shown);
   }
   edited_ = chosen->Clone();
   jobs_.ChooseProfile(*edited_);
@@ -275,8 +282,8 @@ void SideBar::EditProfiles(const std::function<void(config::Profile&, conversion
 
 void SideBar::BuildProfileMenu() {
   profile_menu_->clear();
-  const std::optional<std::size_t> index = ChosenIndex();
-  config::FileProfile* profile = index ? profiles_.At(*index) : nullptr;
+  const std::optional<std::string> path = ChosenPath();
+  config::FileProfile* profile = path ? profiles_.FindByPath(*path) : nullptr;
   if (profile == nullptr) return;
   for (const config::ProfileMenuItem& item : config::ProfileMenuItems(*profile)) {
     const QString english = ToQt(item.text);
@@ -311,31 +318,32 @@ ProfileCommandResult SideBar::RunNameDialog(const QString& caption, const QStrin
 }
 
 ProfileCommandResult SideBar::SaveProfile() {
-  const std::optional<std::size_t> index = ChosenIndex();
-  if (!index || edited_ == nullptr) return ProfileCommandResult::kRefused;
-  const ProfileCommandResult result = profiles_.Save(*index, *edited_, prompt_);
+  const std::optional<std::string> path = ChosenPath();
+  if (!path || edited_ == nullptr) return ProfileCommandResult::kRefused;
+  const ProfileCommandResult result = profiles_.Save(*path, *edited_, prompt_);
   ReloadProfiles();
   return result;
 }
 
 ProfileCommandResult SideBar::SaveProfileAs() {
-  const std::optional<std::size_t> index = ChosenIndex();
-  if (!index || edited_ == nullptr) return ProfileCommandResult::kRefused;
+  const std::optional<std::string> path = ChosenPath();
+  if (!path || edited_ == nullptr) return ProfileCommandResult::kRefused;
   const QString caption = DialogText(config::DialogCaptionKey(kSaveProfileDialogId), "Save Profile");
   std::string saved_name;
   const ProfileCommandResult result =
       RunNameDialog(caption, ToQt(edited_->GetName()), [&](const std::string& name) {
         saved_name = name;
-        return profiles_.SaveAs(*index, name, *edited_, prompt_);
+        return profiles_.SaveAs(*path, name, *edited_, prompt_);
       });
   ReloadProfiles();
   if (result == ProfileCommandResult::kDone) {
     // The saved copy becomes the chosen profile.
-    for (std::size_t i = profiles_.Count(); i-- > 0;) {
-      config::FileProfile* profile = profiles_.At(i);
+    const std::vector<config::ProfileList::Listed> listing = profiles_.Listing();
+    for (std::size_t i = listing.size(); i-- > 0;) {
+      config::FileProfile* profile = profiles_.FindByPath(listing[i].path);
       if (profile != nullptr && QString::compare(ToQt(profile->GetName()), ToQt(saved_name).trimmed(),
                                                  Qt::CaseInsensitive) == 0) {
-        ChooseProfile(static_cast<int>(i));
+        ChooseProfilePath(listing[i].path);
         break;
       }
     }
@@ -344,13 +352,13 @@ ProfileCommandResult SideBar::SaveProfileAs() {
 }
 
 ProfileCommandResult SideBar::RenameProfile() {
-  const std::optional<std::size_t> index = ChosenIndex();
-  config::FileProfile* profile = index ? profiles_.At(*index) : nullptr;
+  const std::optional<std::string> path = ChosenPath();
+  config::FileProfile* profile = path ? profiles_.FindByPath(*path) : nullptr;
   // System profiles keep their names: no dialog for them.
   if (profile == nullptr || profile->IsSysProfile()) return ProfileCommandResult::kRefused;
   const ProfileCommandResult result = RunNameDialog(
       Text(kRenameCaption), ToQt(profile->GetName()),
-      [&](const std::string& name) { return profiles_.Rename(*index, name, prompt_); });
+      [&](const std::string& name) { return profiles_.Rename(*path, name, prompt_); });
   if (result == ProfileCommandResult::kDone && edited_ != nullptr) {
     edited_ = profile->Clone();
     jobs_.SetCurrentProfile(*edited_);
@@ -360,12 +368,13 @@ ProfileCommandResult SideBar::RenameProfile() {
 }
 
 ProfileCommandResult SideBar::DeleteProfile() {
-  const std::optional<std::size_t> index = ChosenIndex();
-  if (!index) return ProfileCommandResult::kRefused;
-  const ProfileCommandResult result = profiles_.Delete(*index, prompt_);
+  const std::optional<std::string> path = ChosenPath();
+  if (!path) return ProfileCommandResult::kRefused;
+  const int shown = profile_box_->currentIndex();
+  const ProfileCommandResult result = profiles_.Delete(*path, prompt_);
   ReloadProfiles();
   if (result == ProfileCommandResult::kDone && profile_box_->count() > 0) {
-    ChooseProfile(std::min(static_cast<int>(*index), profile_box_->count() - 1));
+    ChooseProfile(std::min(shown, profile_box_->count() - 1));
   }
   return result;
 }

@@ -53,6 +53,8 @@ class SideBar : public QWidget {
   void ShowSelectedJobs();
   // Chooses the profile at `index` of the box, as the user would.
   void ChooseProfile(int index);
+  // Chooses the profile at `path` (the list's own identity of an entry).
+  void ChooseProfilePath(const std::string& path);
   // New texts after a language switch.
   void Retranslate();
 
@@ -84,7 +86,9 @@ class SideBar : public QWidget {
   config::ProfileCommandResult RunNameDialog(
       const QString& caption, const QString& initial,
       const std::function<config::ProfileCommandResult(const std::string&)>& command);
-  std::optional<std::size_t> ChosenIndex() const;
+  // The path of the entry the box shows as chosen; commands act on it by path, as
+  // positions move while the loaders add entries.
+  std::optional<std::string> ChosenPath() const;
 
   config::ProfileList& profiles_;
   conversion::JobList& jobs_;

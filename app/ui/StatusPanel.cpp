@@ -86,4 +86,10 @@ void StatusPanel::SetOverallProgress(int percent) { overall_bar_->setValue(std::
 
 void StatusPanel::SetLogVisible(bool visible) { log_toggle_->setChecked(visible); }
 
+void StatusPanel::ApplyLook() {
+  const ShellLook& look = CurrentLook().shell;
+  if (!look.show_log.isNull()) log_toggle_->setIcon(look.show_log);
+  if (look.from_skin) setFont(look.status_font);
+}
+
 }  // namespace tonecast::ui

@@ -17,6 +17,8 @@ class StatusPanel : public QWidget, public conversion::StatusSink, public conver
   Q_OBJECT
  public:
   explicit StatusPanel(QWidget* parent = nullptr);
+  // Takes the skin's font and button image from the look in use.
+  void ApplyLook();
 
   // Sinks: any thread; they only queue.
   void ShowStatus(std::string text) override;

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <optional>
 
 namespace tonecast::ui {
@@ -36,6 +37,12 @@ UiLook DefaultLook() {
   look.countdown.time_font = base;
   look.countdown.time_font.setPointSize(12);
   look.countdown.time_font.setBold(true);
+  const QStyle* style = QApplication::style();
+  look.player.play = style->standardIcon(QStyle::SP_MediaPlay);
+  look.player.pause = style->standardIcon(QStyle::SP_MediaPause);
+  look.player.stop = style->standardIcon(QStyle::SP_MediaStop);
+  look.player.previous = style->standardIcon(QStyle::SP_MediaSkipBackward);
+  look.player.next = style->standardIcon(QStyle::SP_MediaSkipForward);
   look.window.program_icon = DrawnProgramIcon();
   return look;
 }

@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <array>
 
 namespace tonecast::ui {
 
@@ -33,8 +36,57 @@ struct CountdownLook {
   QFont time_font;  // large, 12 points
 };
 
+// The player panel's button images ("Play.png", "PausePlay.png", ... in a skin).
+struct PlayerLook {
+  QIcon play;
+  QIcon pause;
+  QIcon stop;
+  QIcon previous;
+  QIcon next;
+};
+
 struct WindowLook {
   QIcon program_icon;
+};
+
+// What a skin brings to the shell beyond the records above. Without a skin every
+// colour is invalid, every image null: the desktop's own drawing serves.
+struct ShellLook {
+  bool from_skin = false;
+  // Main
+  QColor background, text;
+  QPixmap status_bar_background;
+  // Menu, PopupMenu
+  bool menu_colours = false;
+  QColor menu_background, menu_border, menu_select, menu_text, menu_disabled_text, menu_selected_text;
+  QFont menu_font, popup_font;
+  // Caption
+  QFont caption_font;
+  QColor caption_text;
+  // MediaList (its header and buttons)
+  QPixmap header_background;
+  QColor header_color, list_text, button_text, button_text_active, button_text_disabled;
+  int grid_height = 17;
+  QIcon add, remove, clear, encode, pause, stop;
+  // OutputPanel, SideBar, StatusBar
+  QFont output_font;
+  QColor output_text;
+  QIcon output_button;
+  QColor property_background, grid_line, comment_background, side_text, side_title_text;
+  QFont side_title_font;
+  QIcon profile_menu;
+  QFont status_font;
+  QColor status_text;
+  QIcon show_log;
+  // function tabs
+  std::array<QIcon, 3> tabs;
+  QFont tab_font;
+  QColor tab_text, tab_text_active, tab_text_disabled;
+  // FileInfo
+  QString info_background = QStringLiteral("#F3F6FA");
+  std::array<QPixmap, 2> info_corners;
+  // Style-sheet rules drawing with the skin's images (see SkinImageSheet).
+  QString image_sheet;
 };
 
 struct UiLook {
@@ -42,7 +94,9 @@ struct UiLook {
   LogLook log;
   SideBarLook side_bar;
   CountdownLook countdown;
+  PlayerLook player;
   WindowLook window;
+  ShellLook shell;
 };
 
 // The look in use. Call after the QApplication exists.

@@ -63,6 +63,10 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
     Refuse(kStopTrackUnusable);
     return -1;
   }
+  // No gap is longer than a whole disc; larger values would overflow the sector
+  // arithmetic (seconds × 75 × tracks) rather than be refused.
+  constexpr int32_t kMaxGapSeconds = 80 * 60;
+  if (gapSeconds > kMaxGapSeconds) return -1;
   neededSectors_ = 0;
   if (tree != nullptr) {
     const uint32_t imageBytes = CountISOLength(tree);

@@ -348,9 +348,10 @@ int32_t CCreateDisc::CreateGeneric() {
       if (writer_->Write(runOut.data(), static_cast<uint32_t>(runOut.size())) == 0) {
         throw SessionStopRaised{kStopWriteFailed};
       }
-      writer_->Flush();
-    } else {
-      writer_->FlushAndCloseTrack(1);
+      // The data track's last sectors must be on the disc before the audio follows.
+      if (writer_->Flush() == 0) throw SessionStopRaised{kStopWriteFailed};
+    } else if (writer_->FlushAndCloseTrack(1) == 0) {
+      throw SessionStopRaised{kStopWriteFailed};
     }
   }
   if (discType == kDiscMixed && firstAudio < table.size()) {

@@ -67,7 +67,7 @@ int32_t CBurnerMtCdr::Open(ICdRecorder* recorder, int32_t startLba, int32_t bloc
   fillPos_ = 0;
   slot_ = 0;
   total_ = 0;
-  stop_ = failed_ = flushRequested_ = drained_ = false;
+  stop_ = ending_ = failed_ = flushRequested_ = drained_ = false;
   writerEnded_ = false;
   try {
     thread_ = std::thread(&CBurnerMtCdr::WriterLoop, this);
@@ -164,7 +164,7 @@ int32_t CBurnerMtCdr::FlushAndCloseTrack(int32_t track) {
 int32_t CBurnerMtCdr::Shutdown() {
   std::unique_lock<std::mutex> lock(ringLock_);
   if (!open_) return 0;
-  stop_ = true;
+  ending_ = true;
   chunkFilled_.notify_all();
   const bool ended = drainedCv_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
                                          [this] { return writerEnded_; });
@@ -237,13 +237,14 @@ void CBurnerMtCdr::WriterLoop() {
   RaiseWriterPriority();
   std::unique_lock<std::mutex> lock(ringLock_);
   for (;;) {
-    chunkFilled_.wait(lock, [this] { return filledChunks_ > 0 || flushRequested_ || stop_; });
+    chunkFilled_.wait(lock, [this] { return filledChunks_ > 0 || flushRequested_ || stop_ || ending_; });
     if (flushRequested_) {
       FlushRing(lock);
       if (failed_) break;
       continue;
     }
     if (stop_) break;
+    if (filledChunks_ == 0) break;  // ending, and every filled chunk is written
     --filledChunks_;
     const uint8_t* chunk = ring_.get() + static_cast<size_t>(slot_) * ChunkBytes();
     const bool ok = WriteSectors(chunk, kSectorsPerChunk, lock);

@@ -147,6 +147,14 @@ TEST(BurnSession, FailuresEndWithNotificationFiveZero) {
   EXPECT_EQ(sink.Milestones(), (std::vector<int32_t>{8, 14, 2, 5}));
   EXPECT_EQ(sink.Last(kNotifyTrackFileUnopenable)->text, mono);
   EXPECT_EQ(sink.Last(kNotifySessionEnded)->value, 0);
+
+  // A gap beyond any disc is refused before anything starts.
+  for (const int32_t gap : {80 * 60 + 1, 2'000'000'000}) {
+    RecordingSink refused;
+    CBurnHelper refusing;
+    EXPECT_EQ(BurnAlbum("image:" + folder.File("g.cue"), album, &refused, &refusing, gap), -1) << gap;
+    EXPECT_TRUE(refused.Milestones().empty()) << gap;
+  }
 }
 
 // A WAV header claiming more audio than any disc holds, over a sparse file.

@@ -72,6 +72,21 @@ TEST(MtCdr, FlushWritesTheLastPartialSectorWithASilentTail) {
   EXPECT_GE(sent0, 1);
 }
 
+// Shutdown writes every whole chunk the writer was given before it ends;
+// only Cancel drops them.
+TEST(MtCdr, ShutdownWritesTheQueuedChunksFirst) {
+  WriteRecorderHandle recorder;
+  recorder->delay = std::chrono::milliseconds(5);
+  RecordingSink sink;
+  CBurnerMtCdr writer;
+  ASSERT_EQ(writer.Open(recorder.recorder, 0, 2352, &sink), 1);
+  std::vector<uint8_t> data(kChunk, 0x5A);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(writer.Write(data.data(), kChunk), 1);
+  ASSERT_EQ(writer.Shutdown(), 1);
+  EXPECT_EQ(recorder->Bytes().size(), 6 * kChunk);
+  EXPECT_EQ(writer.NextLba(), 6 * 22);
+}
+
 // Pieces of odd sizes through more than one turn of the ring, with a writer slower
 // than the producer, arrive whole, in order and at consecutive addresses.
 TEST(MtCdr, StreamsInOrderAcrossTheRingsWrap) {

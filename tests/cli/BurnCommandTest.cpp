@@ -262,7 +262,8 @@ TEST_F(BurnCommand, CdExtraPutsTheDataSessionAfterTheAudio) {
 // A sheet of one file per track, as rippers write it: the gap before track 2 ends
 // the first file, the one before track 3 starts its own file, and track 4 has a
 // PREGAP of silence. The disc puts each INDEX 00 and INDEX 01 where the sheet says,
-// and holds every file whole, in order, with the silence between.
+// holds every file whole, in order, with the silence between, and carries the
+// sheet's titles as CD-TEXT.
 TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
   const uint32_t kFramesPerSector = 588;
   WriteWav(File("a.wav"), 300 * kFramesPerSector);
@@ -294,10 +295,13 @@ TEST_F(BurnCommand, CueSheetOfOneFilePerTrackBurnsWithItsGaps) {
   const Outcome burned = Wavecast({"burn", "--recorder", "image:" + File("disc.cue"), "--audio", File("tracks.cue")});
   ASSERT_EQ(burned.exitCode, 0) << burned.output;
   const std::string cue = ReadBytes(File("disc.cue"));
-  for (const char* expected : {"TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
-                               "TRACK 02 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n",
-                               "TRACK 03 AUDIO\n    INDEX 00 00:07:00\n    INDEX 01 00:07:30\n",
-                               "TRACK 04 AUDIO\n    INDEX 00 00:09:00\n    INDEX 01 00:10:00\n",
+  // The sheet's titles become the disc's CD-TEXT.
+  for (const char* expected : {"TITLE \"Gaps\"\n",
+                               "TRACK 01 AUDIO\n    TITLE \"Alpha\"\n    INDEX 01 00:00:00\n",
+                               "TRACK 02 AUDIO\n    TITLE \"Beta\"\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n",
+                               "TRACK 03 AUDIO\n    TITLE \"\xC3\xBC",
+                               "    INDEX 00 00:07:00\n    INDEX 01 00:07:30\n",
+                               "    INDEX 00 00:09:00\n    INDEX 01 00:10:00\n",
                                "REM LEADOUT 00:11:25\n"}) {
     EXPECT_NE(cue.find(expected), std::string::npos) << expected << "\nin\n" << cue;
   }

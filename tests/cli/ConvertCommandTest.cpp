@@ -138,6 +138,40 @@ TEST_F(ConvertCommandTest, DryRunPrintsEachCommandLineAndWritesNothing) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// The shell lines, run by GNU parallel, write what the conversion itself writes, and
+// create their output folders; names that a shell would mangle stay intact.
+TEST_F(ConvertCommandTest, ShellLinesThroughParallelWriteWhatConvertWrites) {
+  Copy("tone.wav", "-it's a $HOME `x`.wav");
+  Copy("tone.mp3", "song.mp3");
+  const std::string input = (folder_ / "in").string();
+  const std::string direct = (folder_ / "direct").string();
+  const std::string spread = (folder_ / "spread" / "deeper").string();
+  const Outcome converted = Run({"--profile", "mp3", "--out", direct, input});
+  ASSERT_EQ(converted.exit_code, 0) << converted.out << converted.err;
+  const Outcome lines = Run({"--profile", "mp3", "--out", spread, "--dry-run", "--shell", input});
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'), 2) << lines.out;
+  EXPECT_EQ(lines.out.rfind("mkdir -p -- ", 0), 0u) << lines.out;
+  EXPECT_FALSE(fs::exists(spread));
+
+  const std::string jobs_file = (folder_ / "jobs.txt").string();
+  std::ofstream(jobs_file) << lines.out;
+  ASSERT_EQ(conversion::testing::RunProgram({"parallel", "--will-cite", "--jobs", "2", "--halt", "now,fail=1",
+                                             "-a", jobs_file}),
+            0);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(direct)) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_EQ(testing::ReadFileText(entry.path()), testing::ReadFileText(fs::path(spread) / names.back()))
+        << names.back();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"-it's a $HOME `x`.mp3", "song.mp3"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(spread), fs::directory_iterator()), 2);
+  // Without --dry-run there are no lines to print.
+  EXPECT_EQ(Run({"--shell", input}).exit_code, 2);
+}
+
 TEST_F(ConvertCommandTest, RefusedOptionsAndUnknownFiles) {
   const std::string wav = Copy("tone.wav", "tone.wav");
   const Outcome no_parameter = Run({"--profile", "mp3", "--set", "nosuch=1", wav});
@@ -151,10 +185,19 @@ TEST_F(ConvertCommandTest, RefusedOptionsAndUnknownFiles) {
   EXPECT_EQ(Run({"--profile", "no such profile", wav}).exit_code, 2);
 
   std::ofstream(folder_ / "in" / "junk.mp3") << "not audio";
-  const Outcome mixed = Run({"--profile", "wav", "--out", (folder_ / "out").string(), wav,
-                             (folder_ / "in" / "junk.mp3").string()});
+  const std::string junk = (folder_ / "in" / "junk.mp3").string();
+  const std::string missing = (folder_ / "in" / "missing.mp3").string();
+  const Outcome mixed = Run({"--profile", "wav", "--out", (folder_ / "out").string(), wav, junk, missing});
   EXPECT_EQ(mixed.exit_code, 1);
-  EXPECT_NE(mixed.out.find("1 completed, 0 failed, 0 aborted, 1 unknown of 2"), std::string::npos) << mixed.out;
+  EXPECT_NE(mixed.out.find("1 completed, 0 failed, 0 aborted, 2 unknown of 3"), std::string::npos) << mixed.out;
+  // Each file that was not converted gets its line, naming it and why.
+  EXPECT_NE(mixed.err.find("wavecast convert: " + junk + ": not converted, unknown file: not a media file"),
+            std::string::npos)
+      << mixed.err;
+  EXPECT_NE(mixed.err.find("wavecast convert: " + missing + ": not converted, unknown file: No such file or directory"),
+            std::string::npos)
+      << mixed.err;
+  EXPECT_EQ(mixed.err.find(wav), std::string::npos) << mixed.err;
 }
 
 TEST_F(ConvertCommandTest, InterruptStopsTheConvertersAndLeavesNoPartialOutput) {

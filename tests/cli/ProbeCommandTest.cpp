@@ -15,16 +15,23 @@ using conversion::testing::RunProgram;
 struct ProbeRun {
   int exit_code;
   std::string out;
+  std::string err;
 };
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 ProbeRun Probe(std::vector<std::string> args) {
   const std::string out_path = (MediaFolder::Get().path() / "probe-output.txt").string();
+  const std::string err_path = (MediaFolder::Get().path() / "probe-errors.txt").string();
   args.insert(args.begin(), {std::string(TONECAST_PROGRAM_DIR_BUILT) + "/wavecast", "probe"});
-  ProbeRun run{RunProgram(args, out_path), {}};
-  std::ifstream file(out_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  run.out = text.str();
+  ProbeRun run{RunProgram(args, out_path, err_path), {}, {}};
+  run.out = ReadText(out_path);
+  run.err = ReadText(err_path);
   return run;
 }
 
@@ -110,6 +117,21 @@ TEST(ProbeCommand, TextOutputAndUsage) {
       << text.out;
   EXPECT_EQ(Probe({media / "none.wav"}).exit_code, 1);
   EXPECT_EQ(Probe({}).exit_code, 2);
+}
+
+// A damaged file makes the media library talk: its lines come in our words, with
+// the file named and without the library's object addresses; what could not be
+// probed says why.
+TEST(ProbeCommand, LibraryWarningsComeInOurWordsAndFailuresSayWhy) {
+  const MediaFolder& media = MediaFolder::Get();
+  const std::string whole = ReadText(media / "tone.mp3");
+  const std::string cut = media.Write("cut.mp3", whole.substr(0, 1200)).string();
+  const ProbeRun run = Probe({cut, media / "missing.mp3"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err.find(" @ 0x"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wavecast: " + cut + ": mp3: "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find(media / "missing.mp3" + "\n  Unknown file: No such file or directory\n"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -247,6 +247,53 @@ TEST_F(WavecastRip, TheCueSheetNamesEveryTrackFileAndItsPregap) {
   EXPECT_GT(layout_[1].pregap, 0);
 }
 
+// The CD-TEXT lines of an image's cue sheet (TITLE and PERFORMER, of the disc and
+// of each track), in order.
+std::vector<std::string> CdTextLines(const std::string& image_cue) {
+  std::ifstream in(image_cue);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && (line.compare(first, 6, "TITLE ") == 0 || line.compare(first, 10, "PERFORMER ") == 0))
+      lines.push_back(line.substr(first));
+  }
+  return lines;
+}
+
+// The sheet recreates the disc: a disc burned with CD-TEXT, ripped and burned
+// again from the ripped WAV files, gives an image with the same samples, every
+// track starting where it did, and the same CD-TEXT.
+TEST_F(WavecastRip, BurningTheRipsCueSheetRecreatesTheDisc) {
+  const fs::path titled = Out("titled-disc");
+  fs::create_directories(titled);
+  std::ofstream(titled / "titles.txt") << "First \"Song\"\nSecond\nThird\n";
+  const std::string original = (titled / "disc.cue").string();
+  tonecast::testing::BurnAudioImage(
+      original, {(*folder_ / "a.wav").string(), (*folder_ / "b.wav").string(), (*folder_ / "c.wav").string()},
+      {"--title", "The Album", "--performer", "The Band", "--track-titles", (titled / "titles.txt").string()});
+  const std::vector<std::string> text = CdTextLines(original);
+  ASSERT_EQ(text.size(), 8U);  // the disc's and each track's title and performer
+
+  const fs::path out = Out("again");
+  const auto rip = RunWavecast({"rip", original, "--profile", "wav", "--out", out.string(), "--cue"});
+  ASSERT_EQ(rip.exit_code, 0) << rip.Output();
+  const std::string copy = (Out("again-disc") / "disc.cue").string();
+  fs::create_directories(Out("again-disc"));
+  tonecast::testing::BurnAudioImage(copy, {(out / "The Band" / "The Album" / "The Album.cue").string()});
+  const std::vector<ImageTrack> layout = tonecast::testing::ReadImageLayout(copy);
+  ASSERT_EQ(layout.size(), layout_.size());
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layout[i].start, layout_[i].start);
+    EXPECT_EQ(layout[i].FileStart(), layout_[i].FileStart());
+  }
+  EXPECT_EQ(layout.back().end, layout_.back().end);
+  EXPECT_TRUE(tonecast::testing::ReadFileBytes((Out("again-disc") / "disc.bin").string()) ==
+              tonecast::testing::ReadFileBytes(Bin()));
+  EXPECT_EQ(CdTextLines(copy), text);
+}
+
 TEST_F(WavecastRip, RefusesWhatItCannotRip) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"rip"}, "name a drive"},

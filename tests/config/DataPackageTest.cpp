@@ -1,5 +1,6 @@
 // The data.pkg that the build packed from resources/ holds every resource file,
-// byte for byte, under its path below resources/.
+// byte for byte, under its path below resources/. Skins are rendered from their
+// drawings by the build; the shipped skins are checked on their own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ TEST(DataPackage, HoldsEveryResourceFile) {
   const std::string package = std::string(TONECAST_PROGRAM_DIR_BUILT) + "/data.pkg";
   ASSERT_NE(OpenPackage(package), nullptr) << package;
   int checked = 0;
-  for (const char* folder : {"profile", "lang", "skin"}) {
+  for (const char* folder : {"profile", "lang"}) {
     if (!std::filesystem::is_directory(resources / folder)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(resources / folder)) {
       const std::string relative = std::filesystem::relative(entry.path(), resources).generic_string();
@@ -32,10 +33,12 @@ TEST(DataPackage, HoldsEveryResourceFile) {
     }
   }
   // Nothing in the package that resources/ does not hold.
-  std::size_t members = OpenPackage(package)->Members().size();
+  std::size_t members = 0;
+  for (const PackageMember& member : OpenPackage(package)->Members()) {
+    if (!member.name.starts_with("skin/")) ++members;
+  }
   EXPECT_EQ(members, static_cast<std::size_t>(checked) + (std::filesystem::is_directory(resources / "profile") ? 1 : 0) +
-                         (std::filesystem::is_directory(resources / "lang") ? 1 : 0) +
-                         (std::filesystem::is_directory(resources / "skin") ? 1 : 0));
+                         (std::filesystem::is_directory(resources / "lang") ? 1 : 0));
   ClosePackage(package);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <utility>
 
 #include "app/config/BuiltinStrings.h"
 #include "app/config/FileProfile.h"
@@ -199,7 +201,7 @@ TEST_F(ProfileFilesTest, SaveAsAsksBeforeOverwritingAndRefusesTakenNames) {
   ScriptedPrompt prompt;
   FileProfile* mp3 = list->At(0);
 
-  EXPECT_EQ(list->SaveAs(0, "  Rock  ", *mp3, prompt), ProfileCommandResult::kDone);
+  EXPECT_EQ(list->SaveAs(mp3->GetPath(), "  Rock  ", *mp3, prompt), ProfileCommandResult::kDone);
   EXPECT_EQ(list->DisplayTexts().back(), "Rock  (*.mp3)");
   EXPECT_TRUE(Exists(p_ + "/profile/user/Rock.pf"));
   EXPECT_TRUE(Exists(p_ + "/profile/user/rock.pf"));
@@ -208,15 +210,15 @@ TEST_F(ProfileFilesTest, SaveAsAsksBeforeOverwritingAndRefusesTakenNames) {
 
   // The file exists: No keeps the dialog open, nothing written.
   prompt.answers = {false};
-  EXPECT_EQ(list->SaveAs(0, "rock.pf", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
+  EXPECT_EQ(list->SaveAs(mp3->GetPath(), "rock.pf", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
   ASSERT_EQ(prompt.questions.size(), 1u);
   EXPECT_EQ(prompt.questions.back(), BuiltinText(149));
   // Yes, but the display name is taken (case-insensitive).
   prompt.answers = {true};
-  EXPECT_EQ(list->SaveAs(0, "ROCK", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
+  EXPECT_EQ(list->SaveAs(mp3->GetPath(), "ROCK", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
   EXPECT_EQ(prompt.messages.back(), BuiltinText(150));
   // A name that is no file name.
-  EXPECT_EQ(list->SaveAs(0, "a/b", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
+  EXPECT_EQ(list->SaveAs(mp3->GetPath(), "a/b", *mp3, prompt), ProfileCommandResult::kKeepDialogOpen);
   EXPECT_EQ(prompt.messages.back(), BuiltinText(152));
   EXPECT_EQ(list->Count(), 3u);
 }
@@ -224,22 +226,25 @@ TEST_F(ProfileFilesTest, SaveAsAsksBeforeOverwritingAndRefusesTakenNames) {
 TEST_F(ProfileFilesTest, RenameAndDeleteWorkOnUserProfilesOnly) {
   auto list = LoadedList();
   ScriptedPrompt prompt;
-  ASSERT_EQ(list->SaveAs(0, "Rock", *list->At(0), prompt), ProfileCommandResult::kDone);
+  const std::string mp3 = list->At(0)->GetPath();
+  ASSERT_EQ(list->SaveAs(mp3, "Rock", *list->At(0), prompt), ProfileCommandResult::kDone);
   const std::size_t rock = list->Count() - 1;
+  const std::string rock_path = list->At(rock)->GetPath();
 
-  EXPECT_EQ(list->Rename(0, "New", prompt), ProfileCommandResult::kRefused);
-  EXPECT_EQ(list->Delete(0, prompt), ProfileCommandResult::kRefused);
-  EXPECT_EQ(list->Rename(rock, "rock", prompt), ProfileCommandResult::kKeepDialogOpen);  // its own name
+  EXPECT_EQ(list->Rename(mp3, "New", prompt), ProfileCommandResult::kRefused);
+  EXPECT_EQ(list->Delete(mp3, prompt), ProfileCommandResult::kRefused);
+  EXPECT_EQ(list->Delete(p_ + "/profile/user/none.pf", prompt), ProfileCommandResult::kRefused);
+  EXPECT_EQ(list->Rename(rock_path, "rock", prompt), ProfileCommandResult::kKeepDialogOpen);  // its own name
   EXPECT_EQ(prompt.messages.back(), BuiltinText(150));
-  EXPECT_EQ(list->Rename(rock, "Stone", prompt), ProfileCommandResult::kDone);
+  EXPECT_EQ(list->Rename(rock_path, "Stone", prompt), ProfileCommandResult::kDone);
   EXPECT_EQ(list->DisplayTexts()[rock], "Stone  (*.mp3)");
   EXPECT_EQ(list->Selected(), rock);
 
   prompt.answers = {false};
-  EXPECT_EQ(list->Delete(rock, prompt), ProfileCommandResult::kCancelled);
+  EXPECT_EQ(list->Delete(rock_path, prompt), ProfileCommandResult::kCancelled);
   EXPECT_EQ(prompt.questions.back(), BuiltinText(156));
   prompt.answers = {true};
-  EXPECT_EQ(list->Delete(rock, prompt), ProfileCommandResult::kDone);
+  EXPECT_EQ(list->Delete(rock_path, prompt), ProfileCommandResult::kDone);
   EXPECT_FALSE(Exists(p_ + "/profile/user/Rock.pf"));
   EXPECT_EQ(list->Count(), rock);
   EXPECT_EQ(list->Selected(), 0u);  // nothing moved into its place: the first entry
@@ -248,16 +253,45 @@ TEST_F(ProfileFilesTest, RenameAndDeleteWorkOnUserProfilesOnly) {
   EXPECT_EQ(LoadedList()->Count(), 2u);
 }
 
+// Entries move while a question waits (the loaders add, another command
+// removes): the command still acts on the profile it was given.
+TEST_F(ProfileFilesTest, DeleteErasesTheProfileItWasGivenWhateverMovedMeanwhile) {
+  MakeUserProfile("a.pf", "First");
+  MakeUserProfile("b.pf", "Second");
+  auto list = LoadedList();
+  const std::string first = p_ + "/profile/user/a.pf";
+  const std::string second = p_ + "/profile/user/b.pf";
+  ASSERT_TRUE(list->IndexOfPath(first) && list->IndexOfPath(second));
+
+  class MovingPrompt : public ScriptedPrompt {
+   public:
+    std::function<void()> while_asking;
+    bool AskYesNo(std::string_view text, MessageKind kind) override {
+      if (auto run = std::exchange(while_asking, nullptr)) run();
+      return ScriptedPrompt::AskYesNo(text, kind);
+    }
+  } prompt;
+  ScriptedPrompt inner;
+  inner.answers = {true};
+  prompt.answers = {true};
+  prompt.while_asking = [&] { EXPECT_EQ(list->Delete(first, inner), ProfileCommandResult::kDone); };
+  EXPECT_EQ(list->Delete(second, prompt), ProfileCommandResult::kDone);
+  EXPECT_FALSE(Exists(first));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_FALSE(list->IndexOfPath(first));
+  EXPECT_FALSE(list->IndexOfPath(second));
+  EXPECT_EQ(list->Count(), 2u);  // the two system profiles are still listed
+}
+
 TEST_F(ProfileFilesTest, SaveKeepsEditedValuesOfUserProfilesOnly) {
   auto list = LoadedList();
   ScriptedPrompt prompt;
-  ASSERT_EQ(list->SaveAs(0, "Mine", *list->At(0), prompt), ProfileCommandResult::kDone);
-  const std::size_t mine = list->Count() - 1;
-  FileProfile* profile = list->At(mine);
+  ASSERT_EQ(list->SaveAs(list->At(0)->GetPath(), "Mine", *list->At(0), prompt), ProfileCommandResult::kDone);
+  FileProfile* profile = list->At(list->Count() - 1);
   profile->SetValue("ab", "320");
   profile->SetValue("genre", "Jazz");
-  EXPECT_EQ(list->Save(0, *list->At(0), prompt), ProfileCommandResult::kRefused);
-  EXPECT_EQ(list->Save(mine, *profile, prompt), ProfileCommandResult::kDone);
+  EXPECT_EQ(list->Save(list->At(0)->GetPath(), *list->At(0), prompt), ProfileCommandResult::kRefused);
+  EXPECT_EQ(list->Save(profile->GetPath(), *profile, prompt), ProfileCommandResult::kDone);
   EXPECT_TRUE(prompt.messages.empty());
 
   auto reloaded = LoadedList();

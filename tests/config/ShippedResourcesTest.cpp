@@ -71,5 +71,19 @@ TEST(ShippedProfiles, OnePerListedFormatAndAllLoad) {
   for (const std::string& format : named_after_format) EXPECT_TRUE(found.contains(format)) << format;
 }
 
+// Lossless means lossless: the shipped lossless profiles keep the source's rate and
+// channels unless the user chooses otherwise.
+TEST(ShippedProfiles, LosslessProfilesKeepTheSourceRateAndChannels) {
+  for (const char* name : {"flac", "ape"}) {
+    FileProfile profile;
+    ASSERT_TRUE(profile.Load((kResources / "profile" / (std::string(name) + ".pf")).string())) << name;
+    const std::string arguments = profile.BuildArguments();
+    EXPECT_EQ(arguments.find("-ar"), std::string::npos) << name << ": " << arguments;
+    EXPECT_EQ(arguments.find("-ac"), std::string::npos) << name << ": " << arguments;
+    ASSERT_TRUE(profile.SetValue("ar", "44100"));
+    EXPECT_NE(profile.BuildArguments().find("-ar \"44100\""), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tonecast::config

@@ -75,24 +75,6 @@ TEST(ConversionCommandLineExtras, PspProfileTakesTheSourceNameAsTitleForLaterBui
   EXPECT_NE(std::find(second.arguments.begin(), second.arguments.end(), "My Clip"), second.arguments.end());
 }
 
-TEST(DeleteExistingOutputTest, RemovesAnOldOutputButNeverTheSourceOrAFolder) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tonecast-delete-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder / "dir");
-  std::ofstream(folder / "src.wav") << "source";
-  std::ofstream(folder / "old.mp3") << "old";
-  const std::unique_ptr<Job> owned = MakeJobFor((folder / "src.wav").string(), "mp3", "mp3", {});
-  Job& job = *owned;
-  EXPECT_TRUE(DeleteExistingOutput(job, (folder / "old.mp3").string()));
-  EXPECT_FALSE(std::filesystem::exists(folder / "old.mp3"));
-  EXPECT_TRUE(DeleteExistingOutput(job, (folder / "none.mp3").string()));
-  EXPECT_FALSE(DeleteExistingOutput(job, (folder / "src.wav").string()));
-  EXPECT_TRUE(std::filesystem::exists(folder / "src.wav"));
-  EXPECT_FALSE(DeleteExistingOutput(job, (folder / "dir").string()));
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
-  std::filesystem::remove_all(folder);
-}
-
 TEST(JobDurationTest, CutsByOffsetAndLimit) {
   struct Case {
     int64_t media_us;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -62,11 +63,41 @@ class ScriptedPrompt : public config::UserPrompt {
   std::vector<std::string> messages_;
 };
 
+// A message box that stays open until the test closes it.
+class BlockingPrompt : public ScriptedPrompt {
+ public:
+  void ShowMessage(std::string_view text, config::MessageKind kind) override {
+    ScriptedPrompt::ShowMessage(text, kind);
+    std::unique_lock lock(lock_);
+    closed_.wait(lock, [&] { return close_; });
+  }
+  void Close() {
+    std::lock_guard lock(lock_);
+    close_ = true;
+    closed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable closed_;
+  bool close_ = false;
+};
+
 class RecordingEvents : public ConversionEvents {
  public:
   void JobChanged(const Job&) override { ++changes; }
   void RunEnded() override { ++runs_ended; }
   void FunctionTabsEnabled(bool enabled) override { tabs_enabled = enabled; }
+  void MessagePosted(const std::string& text, config::MessageKind) override {
+    std::lock_guard lock(messages_lock_);
+    messages_.push_back(text);
+  }
+  std::vector<std::string> Messages() {
+    std::lock_guard lock(messages_lock_);
+    return messages_;
+  }
+  std::mutex messages_lock_;
+  std::vector<std::string> messages_;  // guarded by messages_lock_
   std::atomic<int> changes{0};
   std::atomic<int> runs_ended{0};
   std::atomic<bool> tabs_enabled{true};
@@ -251,11 +282,44 @@ TEST_F(EncodingThreadTest, InvalidOutputFolderAbortsWaitingJobsButNotRunningOnes
   list.SetChecked(0, true);
   ASSERT_TRUE(Eventually([&] { return StatusOf(1) == JobStatus::kAborted && StatusOf(2) == JobStatus::kAborted; }));
   EXPECT_EQ(StatusOf(0), JobStatus::kEncoding);
-  ASSERT_TRUE(Eventually([&] { return !prompt.Messages().empty(); }));
-  EXPECT_EQ(prompt.Messages().front(), "Output directory is not valid.: " + output_);
+  ASSERT_TRUE(Eventually([&] { return !events.Messages().empty(); }));
+  EXPECT_EQ(events.Messages().front(), "Output directory is not valid.: " + output_);
+  EXPECT_TRUE(prompt.Messages().empty());  // posted, never waited for
   Release(running);
   ASSERT_TRUE(Eventually([&] { return StatusOf(0) == JobStatus::kCompleted; }));
   EXPECT_TRUE(Eventually([&] { return AllCountersZero(); }));
+}
+
+// The window closes while the scheduler has a message for it: the scheduler
+// ends without anybody reading the message.
+TEST_F(EncodingThreadTest, AMessageForTheUserNeverHoldsUpTheScheduler) {
+  BlockingPrompt blocking;
+  AddSource("a.wav");
+  {
+    std::lock_guard lock(output_lock_);
+    std::ofstream(folder_ / "blocker") << "a file";
+    output_ = (folder_ / "blocker" / "sub").string();
+  }
+  EncodingOptions options;
+  options.converter_program = TONECAST_FAKE_CONVERTER;
+  options.output_folder = [this] {
+    std::lock_guard lock(output_lock_);
+    return output_;
+  };
+  auto blocked = std::make_unique<EncodingThread>(list, blocking, events, options);
+  blocked->Start();
+  blocked->Encode();
+  ASSERT_TRUE(Eventually([&] { return StatusOf(0) == JobStatus::kAborted; }));
+  std::atomic<bool> ended{false};
+  std::thread closing([&] {
+    blocked.reset();
+    ended = true;
+  });
+  const bool ended_in_time = Eventually([&] { return ended.load(); });
+  blocking.Close();
+  closing.join();
+  EXPECT_TRUE(ended_in_time);
+  EXPECT_TRUE(blocking.Messages().empty());
 }
 
 TEST_F(EncodingThreadTest, StopAsksThenStopsConvertersAndCancelsTheEndOfRun) {
@@ -330,6 +394,20 @@ TEST_F(EncodingThreadTest, LiveJobsNeverShareAnOutputEvenWhenOverwriting) {
   rerun();
   ASSERT_TRUE(Eventually([&] { return events.runs_ended == 2; }));
   EXPECT_EQ(Starts(first).back(), output_ + "/song.mp3");
+}
+
+TEST_F(EncodingThreadTest, OverwritingKeepsTheOldOutputWhenTheNewRunFails) {
+  naming.overwrite = true;
+  fs::create_directories(output_);
+  std::ofstream(output_ + "/song.mp3") << "the old output";
+  AddSource("song.wav", "exit:3\n");
+  StartScheduler({10, 1});
+  scheduler->Encode();
+  ASSERT_TRUE(Eventually([&] { return events.runs_ended == 1; }));
+  EXPECT_EQ(StatusOf(0), JobStatus::kFailed);
+  std::ifstream old(output_ + "/song.mp3");
+  const std::string content((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "the old output");
 }
 
 TEST_F(EncodingThreadTest, OverallProgressCountsReportedTimeAndFailedJobs) {

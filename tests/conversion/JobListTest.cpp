@@ -188,7 +188,15 @@ TEST_F(JobListTest, FolderAndDroppedPathsAddOnlyMediaFiles) {
 
   const std::vector<std::string> dropped = {(folder / "sub").string(), (folder / "sub" / "c.wav").string(),
                                             (folder / "missing.wav").string(), (folder / "notes.txt").string()};
-  EXPECT_EQ(list.DropPaths(dropped), 2);  // the folder and the missing file add nothing
+  // The folder and the missing file add nothing; the rest is probed on a worker,
+  // as the window does, and inserted in the order given.
+  EXPECT_EQ(JobList::DroppableFiles(dropped).size(), 2u);
+  std::vector<JobList::PreparedRows> prepared;
+  std::thread worker([&] {
+    for (const std::string& file : JobList::DroppableFiles(dropped)) prepared.push_back(list.PrepareRows(file));
+  });
+  worker.join();
+  for (JobList::PreparedRows& rows : prepared) list.InsertPrepared(std::move(rows));
   ASSERT_EQ(list.RowCount(), 4);
   EXPECT_EQ(list.Row(2).name, "c");
   EXPECT_EQ(list.Row(3).status.text, "Unknown file");

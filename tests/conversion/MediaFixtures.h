@@ -18,14 +18,15 @@ extern char** environ;
 namespace tonecast::conversion::testing {
 
 // Runs a program from an argument list (never a shell); its exit code, or -1.
-inline int RunProgram(const std::vector<std::string>& args, const std::string& stdout_path = "/dev/null") {
+inline int RunProgram(const std::vector<std::string>& args, const std::string& stdout_path = "/dev/null",
+                      const std::string& stderr_path = "/dev/null") {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

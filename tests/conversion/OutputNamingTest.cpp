@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include "tests/config/MemoryProfile.h"
 
@@ -145,6 +147,11 @@ TEST(MakeOutputPathTest, ExistingFilesTakeIndexesUnlessOverwriting) {
   EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings), out / "song.mp3");
   // A live job's name is never shared, overwriting or not.
   EXPECT_EQ(MakeOutputPath(*job, 0, {out / "SONG.mp3"}, out.Text(), Uniquify::kYes, settings), out / "song-1.mp3");
+  // When every index is taken there is no name, rather than a taken one.
+  settings.overwrite = false;
+  out.Touch("song-2.mp3");
+  EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings, 2), "");
+  EXPECT_EQ(MakeOutputPath(*job, 0, {}, out.Text(), Uniquify::kYes, settings, 3), out / "song-3.mp3");
 }
 
 TEST(MakeOutputPathTest, NeverNamesTheSourceItselfEvenWhenOverwriting) {
@@ -229,6 +236,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileTagTest,
                            for (const char* p = case_info.param.label; *p; ++p) name += (*p == ' ') ? '_' : *p;
                            return name;
                          });
+
+// Tags, output names and extensions made of the pieces that break paths, in
+// random mixes: whatever the naming settings, the output is one file directly in
+// the output folder and never the source.
+TEST(MakeOutputPathTest, HostileValuesAlwaysNameAFileInsideTheOutputFolder) {
+  ScratchFolder out;
+  out.Touch("song.wav");
+  const std::string source = out / "song.wav";
+  static const char* const kPieces[] = {"/", "..", ".", "\\", ":", "*", "?", "|", "<", ">", " ", "\t", "\n",
+                                        "a", "Z", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xb5", "\xc3",
+                                        "\x80", "\x01", "-", "_", "~", "$HOME", "%s", "song.wav", source.c_str()};
+  std::mt19937 random(20261213);
+  const auto hostile = [&] {
+    std::string text;
+    const int pieces = static_cast<int>(random() % 12);
+    for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+    if (random() % 16 == 0) text += std::string(300, 'x');
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    NamingSettings settings;
+    settings.also_converter = random() % 2 == 0;
+    settings.all_schemes = "E,AE,AEB,ABE,AHE,AEH,BCDGH,ABCDEFGH";
+    settings.scheme = static_cast<int>(random() % 8);
+    settings.overwrite = random() % 2 == 0;
+    settings.replace_illegal = random() % 2 == 0;
+    settings.illegal_replacement = hostile();
+    settings.replace_spaces = random() % 2 == 0;
+    settings.space_replacement = hostile();
+    std::vector<config::ProfileParameter> parameters = {
+        Param("author", "", hostile()),   Param("album", "", hostile()), Param("year", "", hostile()),
+        Param("genre", "", hostile()),    Param("composer", "", hostile()),
+        Param("outfilename", "", random() % 3 == 0 ? hostile() : std::string())};
+    std::string extension = random() % 4 == 0 ? hostile() : random() % 2 == 0 ? "mp3" : "wav";
+    auto job = MakeJob(source, parameters, extension);
+    if (random() % 3 == 0) job->target_file_name = hostile();
+    const std::string path = MakeOutputPath(*job, static_cast<int>(random() % 200), {}, out.Text(),
+                                            Uniquify::kYes, settings);
+    SCOPED_TRACE(path);
+    ASSERT_FALSE(path.empty());
+    const fs::path name = fs::path(path).filename();
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(out.Text()));
+    EXPECT_NE(name, "");
+    EXPECT_NE(name, ".");
+    EXPECT_NE(name, "..");
+    EXPECT_LE(name.string().size(), 255u);
+    EXPECT_EQ(path.find('\0'), std::string::npos);
+    EXPECT_NE(path, source);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
 
 TEST(MakeOutputPathTest, DotNamesAndLongNamesStayOneFileInTheFolder) {
   ScratchFolder out;

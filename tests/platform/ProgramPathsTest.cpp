@@ -46,6 +46,24 @@ TEST(ProgramPaths, MusicFolderComesFromUserDirsFile) {
   std::filesystem::remove_all(config);
 }
 
+TEST(ProgramPaths, UserDirsValuesAreUnquotedAndOnlyAbsolutePathsCount) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/home/me/Music"},
+      {"# comment\r\nXDG_MUSIC_DIR=\"/data/My \\\"Songs\\\"/\"\r\n", "/data/My \"Songs\""},
+      {"XDG_MUSIC_DIR=\"\\$HOME/x\"\n", ""},     // an escaped $ is no home folder
+      {"XDG_MUSIC_DIR=\"Music\"\nXDG_MUSIC_DIR=\"/m\"", "/m"},  // relative values are skipped
+      {"XDG_MUSIC_DIRX=\"/no\"\nXDG_MUSIC_DIR=\"", ""},
+      {"XDG_MUSIC_DIR=\"/\"", "/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UserDirsValue(c.text, "XDG_MUSIC_DIR", "/home/me"), c.expected) << c.text;
+  }
+}
+
 TEST(ProgramPaths, TempFolderDropsTrailingSlash) {
   ScopedEnv tmp("TMPDIR", "/var/tmp/");
   EXPECT_EQ(TempFolder(), "/var/tmp");

@@ -48,7 +48,9 @@ void ConversionTest::encodeShowsProgressThenCompleted() {
   // One second of two reported, then the converter waits for the test.
   WriteSteps(source, "progress:1\nwait:go\nwrite\n");
   window.Profiles().WaitUntilLoaded();
-  QCOMPARE(window.AddFiles({source}), 1);
+  window.AddFiles({source});
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(window.Jobs().RowCount(), 1);
   QVERIFY(window.EncodeButton()->isEnabled());
   window.RunCommand(command::kEncode);
   QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Encoding..."), kWaitMs);
@@ -84,6 +86,7 @@ void ConversionTest::pauseResumeAndStop() {
   WriteSteps(first, "progress:0.5\nwait:never\n");
   WriteSteps(second, "progress:0.5\nwait:never\n");
   window.AddFiles({first, second});
+  QTRY_VERIFY(window.AddingDone());
   window.RunCommand(command::kEncode);
   // One running converter at a time: the second row waits.
   QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Encoding..."), kWaitMs);
@@ -123,6 +126,7 @@ void ConversionTest::failedConverterShowsFail() {
   const QString source = CopySample("tone-e660.mp3", work_.path(), "broken.mp3");
   WriteSteps(source, "progress:1\nexit:3\n");
   window.AddFiles({source});
+  QTRY_VERIFY(window.AddingDone());
   window.Jobs().SetSelected(0, true);
   window.RunCommand(command::kEncodeSelected);
   QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Fail"), kWaitMs);

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include "app/config/LanguageManager.h"
+#include "app/ui/StatusPanel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
 #include "tests/ui/UiTestSupport.h"
@@ -49,7 +51,8 @@ void MainWindowTest::menuBarOffersTheConverterCommands() {
   MainWindow window(TestOptions(prompt));
   QCOMPARE(window.MenuTitles(), (QStringList{"&File", "&Edit", "&Action", "&Tools", "&Help"}));
   const QList<QAction*> popups = window.menuBar()->actions();
-  QCOMPARE(ItemTexts(popups[0]->menu()), (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "E&xit"}));
+  QCOMPARE(ItemTexts(popups[0]->menu()),
+           (QStringList{"&Add...", "Add Folder", "-", "BackGround", "-", "Show File Infomation", "-", "E&xit"}));
   QCOMPARE(ItemTexts(popups[1]->menu()), (QStringList{"Check", "Uncheck", "-", "Select &All", "Select &None", "-",
                                                        "&Remove", "&Clear"}));
   QCOMPARE(ItemTexts(popups[2]->menu()),
@@ -78,7 +81,13 @@ void MainWindowTest::addedFilesShowTheirCells() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write("not media");
   file.close();
-  QCOMPARE(window.AddFiles({wav, mp3, junk, wav}), 4);
+  // Probed on a worker; the rows come in the order given, and the status bar
+  // says when all are in.
+  window.AddFiles({wav, mp3, junk, wav});
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(QString::fromStdString(window.Jobs().Row(1).source_path), mp3);
+  QCOMPARE(QString::fromStdString(window.Jobs().Row(2).source_path), junk);
+  QTRY_COMPARE(window.Status()->StatusLabel()->text(), QString("Load Finished!"));
   MediaListModel& model = *window.ListModel();
   QCOMPARE(model.rowCount(), 4);
   QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole).toInt(), static_cast<int>(Qt::Checked));
@@ -113,11 +122,14 @@ void MainWindowTest::folderAndDropAddOnlyFiles() {
   QFile text(folder.path() + "/readme.txt");
   QVERIFY(text.open(QIODevice::WriteOnly));
   text.close();
-  QCOMPARE(window.AddFolder(folder.path()), 2);
+  window.AddFolder(folder.path());
+  QTRY_VERIFY(window.AddingDone());
+  QCOMPARE(window.ListModel()->rowCount(), 2);
   // A drop of a folder adds nothing; a file adds one row.
   QMimeData dropped;
   dropped.setUrls({QUrl::fromLocalFile(folder.path() + "/sub.wav"), QUrl::fromLocalFile(folder.path() + "/a.wav")});
   QVERIFY(window.ListModel()->dropMimeData(&dropped, Qt::CopyAction, -1, -1, {}));
+  QTRY_VERIFY(window.AddingDone());
   QCOMPARE(window.ListModel()->rowCount(), 3);
 }
 
@@ -127,6 +139,7 @@ void MainWindowTest::removeAndClearEmptyTheList() {
   MainWindow window(TestOptions(prompt));
   const QString wav = CopySample("tone-a440.wav", folder.path(), "a.wav");
   window.AddFiles({wav, wav, wav});
+  QTRY_VERIFY(window.AddingDone());
   window.Jobs().SetSelected(1, true);
   window.RunCommand(command::kRemove);
   QCOMPARE(window.ListModel()->rowCount(), 2);
@@ -143,6 +156,7 @@ void MainWindowTest::menuTextsFollowALanguageSwitch() {
   QVERIFY(window.ChooseLanguage(german));
   QCOMPARE(window.MenuTitles(), (QStringList{"&Datei", "&Bearbeiten", "&Aktion", "&Extras", "&Hilfe"}));
   QCOMPARE(window.MenuAction(command::kEncode)->text(), QString("Markierte &konvertieren"));
+  QCOMPARE(window.MenuAction(command::kChangeSkin)->text(), QString("&Skin wechseln..."));
   QCOMPARE(window.ListModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dauer"));
   // The language menu marks the language in use, and the choice is kept.
   QVERIFY(window.MenuAction(german)->isChecked());

@@ -149,6 +149,7 @@ void ProfileMenuTest::quickSettingsEditTheSelectedJobs() {
   side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps"));
   const QString wav = CopySample("tone-a440.wav", folder.path(), "a.wav");
   window.AddFiles({wav, wav});
+  QTRY_VERIFY(window.AddingDone());
   window.Jobs().SetSelected(1, true);
   side.ShowSelectedJobs();
   QCOMPARE(side.SampleRateSlider()->value(), 2);  // 44100 Hz

@@ -3,13 +3,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/config/LanguageManager.h"
+#include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/CdFunctionIds.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
 #include "app/ui/PreferencesDialog.h"
 #include "app/ui/SideBar.h"
+#include "app/ui/SkinChooserDialog.h"
 #include "app/ui/StatusPanel.h"
+#include "tests/conversion/MediaFixtures.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/UiTests.h"
 
@@ -38,6 +43,7 @@ void ScreenshotTool::mainWindow() {
   WriteSteps(b, "progress:1.5\nwait:never\n");
   WriteSteps(c, "progress:0.5\nwait:never\n");
   window.AddFiles({a, b, c});
+  while (!window.AddingDone()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   window.RunCommand(command::kEncode);
   QTRY_VERIFY_WITH_TIMEOUT((window.RefreshTick(), window.Jobs().Row(1).status.percent > 0), 15000);
   window.RunCommand(command::kPauseSelected);
@@ -46,18 +52,76 @@ void ScreenshotTool::mainWindow() {
   window.ListView()->SyncSelectionFromList();
   window.Status()->SetLogVisible(true);
   window.RefreshTick();
-  QTest::qWait(300);
-  const QString path = target + "/main-window.png";
-  QVERIFY(window.grab().save(path));
-  qInfo("saved %s", qPrintable(path));
+  const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+  auto save = [&](QWidget& widget, const QString& name, const std::string& skin) {
+    const QString path = QStringLiteral("%1/%2-%3-x%4.png").arg(target, name, QString::fromStdString(skin), scale);
+    QVERIFY(widget.grab().save(path));
+    qInfo("saved %s", qPrintable(path));
+  };
+  // Every shipped skin: the main window, the preferences and the file information.
+  for (const config::SkinManager::MenuItem& item : window.Skins().SkinMenu()) {
+    window.RunCommand(item.command);
+    QTest::qWait(300);
+    save(window, QStringLiteral("main-window"), item.folder_name);
+    window.RunCommand(command::kShowFileInfo);
+    FileInfoWindow* info = window.FileInfo();
+    QVERIFY(QTest::qWaitForWindowExposed(info));
+    QTest::qWait(100);
+    save(*info, QStringLiteral("file-info"), item.folder_name);
+    info->ShowFileInfo(false);
+    PreferencesDialog preferences(prompt, &window);
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    save(preferences, QStringLiteral("preferences"), item.folder_name);
+    preferences.close();
+    SkinChooserDialog chooser(window.Skins(), &window);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    save(chooser, QStringLiteral("skin-chooser"), item.folder_name);
+  }
   window.RunCommand(command::kStop);
+}
 
-  PreferencesDialog preferences(prompt, &window);
-  preferences.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&preferences));
-  const QString preferences_path = target + "/preferences.png";
-  QVERIFY(preferences.grab().save(preferences_path));
-  qInfo("saved %s", qPrintable(preferences_path));
+// The player panel playing a video in each shipped language, mid-play.
+void ScreenshotTool::playerMidPlay() {
+  const QString target = qEnvironmentVariable("TONECAST_SCREENSHOT_DIR", QDir::currentPath());
+  QDir().mkpath(target);
+  QTemporaryDir work;
+  const std::string clip = (work.path() + "/Test Picture.mp4").toStdString();
+  QCOMPARE(conversion::testing::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+                                            "sine=duration=20", "-c:v", "mpeg4", "-q:v", "4", "-c:a", "aac", clip}),
+           0);
+  ScriptedPrompt prompt;
+  MainWindow::Options options;
+  options.program_folder = TONECAST_PROGRAM_DIR_BUILT;
+  options.converter_program = TONECAST_FAKE_CONVERTER;
+  options.prompt = &prompt;
+  MainWindow window(options);
+  window.resize(1100, 760);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.Profiles().WaitUntilLoaded();
+  window.AddFiles({QString::fromStdString(clip), CopySample("tone-a440.wav", work.path(), "Morning Tone.wav")});
+  for (const char* language : {"English", "German", "French"}) {
+    for (const auto& item : config::LanguageManager::Shared().LanguageMenu()) {
+      if (QString::fromStdString(item.name).compare(QLatin1String(language), Qt::CaseInsensitive) == 0) {
+        QVERIFY(window.ChooseLanguage(item.command));
+      }
+    }
+    window.Jobs().UnselectAll();
+    window.Jobs().SetSelected(0, true);
+    window.ListView()->SyncSelectionFromList();
+    window.Player()->PlayPause();
+    QVERIFY(prompt.messages.isEmpty());
+    QTest::qWait(1500);
+    window.Player()->PlayPause();  // paused: the caption reads Play
+    QTest::qWait(400);
+    const QString path = target + "/player-" + QString::fromLatin1(language).toLower() + ".png";
+    QVERIFY(window.grab().save(path));
+    qInfo("saved %s", qPrintable(path));
+    window.Player()->Stop();
+  }
 }
 
 }  // namespace tonecast::ui::testing

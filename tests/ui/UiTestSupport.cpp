@@ -19,6 +19,10 @@ void PrepareEnvironment(const QString& root) {
   setenv("HOME", root.toUtf8().constData(), 1);
   setenv("TONECAST_PROGRAM_DIR", TONECAST_PROGRAM_DIR_BUILT, 1);
   setenv("LANG", "C", 1);
+  // The player panel plays into a file at a real device's pace, and draws no window.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (root + "/cache/player-output.raw").toUtf8().constData(), 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   config::LanguageManager::Shared().Initialise("English");
 }
 

@@ -91,6 +91,34 @@ class CreatorPanelTest : public QObject {
   QTemporaryDir work_;
 };
 
+// Skins on the shell, the chooser, and the file-information page.
+class SkinTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void pageOfOneRecordIsWrittenAsLaidDown();
+  void pageSectionsFollowTheStreams_data();
+  void pageSectionsFollowTheStreams();
+  void skinChangeRedrawsTheShellAndThePage();
+  void chooserAppliesOnlyAnotherSkin();
+};
+
+// The player panel's rules, playing real media through the player library.
+class PlayerPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void playNeedsARowAndStopResets();
+  void pausedSeekStaysPaused();
+  void previousAndNextWalkTheList();
+  void badMediaIsReportedAndThePanelStaysUsable();
+  void endOfMediumResetsThePanel();
+  void sliderTextsAndStates();
+  void videoFramesReachTheArea();
+  void mainWindowPlaysAListRow();
+ private:
+  QTemporaryDir media_;
+};
+
 }  // namespace tonecast::ui::testing
 
 namespace tonecast::ui::testing {
@@ -102,6 +130,7 @@ class ScreenshotTool : public QObject {
  private slots:
   void mainWindow();
   void cdRipper();
+  void playerMidPlay();
 };
 
 }  // namespace tonecast::ui::testing

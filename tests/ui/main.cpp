@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
       {"RipPanelTest", [] { return std::make_unique<RipPanelTest>(); }},
       {"CreatorPanelTest", [] { return std::make_unique<CreatorPanelTest>(); }},
+      {"SkinTest", [] { return std::make_unique<SkinTest>(); }},
+      {"PlayerPanelTest", [] { return std::make_unique<PlayerPanelTest>(); }},
   };
   // Run only when named.
   const std::map<std::string, std::function<std::unique_ptr<QObject>()>> tools = {

@@ -130,6 +130,39 @@ TEST_F(XcoderConversion, ApeIsLosslessAndCarriesApev2Tags) {
   EXPECT_EQ(probed["TAG:Year"], "1999");
 }
 
+// Lossless output keeps a deep multichannel source as it is, or refuses, or (WAV,
+// 16-bit by contract) says what it reduced; nothing is lost without a word.
+TEST_F(XcoderConversion, LosslessOutputsNeverReduceADeepSourceSilently) {
+  const std::string source = outputs_.Path("deep.flac");
+  // The volume filter works in floating point, so the low 8 bits carry signal.
+  MakeTone(source, 1.0, 48000, 6, 440,
+           {"-af", "volume=0.7", "-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"});
+  const auto samples = [](const std::string& path) {
+    return RunProcess({"ffmpeg", "-v", "error", "-i", path, "-f", "s32le", "-"}).out;
+  };
+
+  const std::string flac = outputs_.Path("deep-out.flac");
+  auto run = RunXcoder(source, {}, flac);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ProbeValue(flac, "stream=bits_per_raw_sample"), "24");
+  EXPECT_EQ(ProbeValue(flac, "stream=channels"), "6");
+  const std::string original = samples(source);
+  EXPECT_GT(original.size(), 1'000'000u);
+  EXPECT_TRUE(samples(flac) == original);
+
+  run = RunXcoder(source, {}, outputs_.Path("deep.wav"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("|Warning>>> the WAV output holds 16-bit samples: the source's 24-bit audio is reduced"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ProbeValue(outputs_.Path("deep.wav"), "stream=codec_name"), "pcm_s16le");
+
+  // 16-bit sources give no such word.
+  run = RunXcoder(Source("stereo44.wav"), {}, outputs_.Path("plain.wav"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err.find("reduced"), std::string::npos) << run.err;
+}
+
 TEST_F(XcoderConversion, Mp3CarriesId3v2AlwaysAndId3v1WhenAsked) {
   const std::string plain = outputs_.Path("plain.mp3");
   const std::string both = outputs_.Path("both.mp3");

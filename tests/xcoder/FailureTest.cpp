@@ -42,6 +42,8 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
   ScratchFolder folder;
   MakeTone(folder.Path("good.wav"), 1.0, 44100, 2);
   MakeTone(folder.Path("good.flac"), 1.0, 44100, 2);
+  MakeTone(folder.Path("surround.wav"), 0.5, 44100, 6);
+  MakeTone(folder.Path("deep.wav"), 0.5, 44100, 2, 440, {"-c:a", "pcm_s24le"});
   WriteFile(folder.Path("empty.mp3"), "");
   WriteFile(folder.Path("text.mp3"), "this is not media, just a few words\n");
   const auto wav = ReadBytes(folder.Path("good.wav"));
@@ -61,6 +63,8 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
       {"truncated FLAC", "cut.flac", {}, "o6.mp3", "the source ends early"},
       {"video-only request", "good.wav", {"-an"}, "o7.mp3", "audio is disabled"},
       {"ape with more than two channels", "good.wav", {"-ac", "6"}, "o8.ape", "cannot write 6 channels as ape"},
+      {"ape from a surround source", "surround.wav", {}, "o8b.ape", "cannot write 6 channels as ape"},
+      {"ape from a 24-bit source", "deep.wav", {}, "o8c.ape", "cannot write the source's 24-bit audio as ape"},
       {"unknown format", "good.wav", {"-f", "nonesuch"}, "o9.xyz", "unknown output format"},
       {"unknown option", "good.wav", {"-frobnicate"}, "o10.mp3", "unknown option -frobnicate"},
       {"bad bit rate", "good.wav", {"-ab", "lots"}, "o11.mp3", "bad value \"lots\" for -ab"},
@@ -85,8 +89,9 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
     EXPECT_FALSE(std::filesystem::exists(output));
   }
   // Only the inputs remain: no output and no temporary file of a failed run.
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "cut.flac", "cut.wav", "empty.mp3", "existing.mp3",
-                                                      "good.flac", "good.wav", "text.mp3"}));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder", "cut.flac", "cut.wav", "deep.wav", "empty.mp3",
+                                                      "existing.mp3", "good.flac", "good.wav", "surround.wav",
+                                                      "text.mp3"}));
 
   // Without -y an existing output is left alone.
   const auto run = RunProcess({XcoderPath(), "-qmor", "-i", folder.Path("good.wav"), existing});
@@ -104,9 +109,15 @@ TEST(XcoderFailures, ReplacesAnExistingOutputOnlyWhenComplete) {
   EXPECT_NE(run.exit_code, 0);
   EXPECT_EQ(ReadBytes(output).size(), 11u);
   MakeTone(folder.Path("in.wav"), 0.5, 44100, 1);
+  // The new file gets the mode of an ordinary file under the caller's umask.
+  const mode_t previous_mask = umask(027);
   run = RunXcoder(folder.Path("in.wav"), {}, output);
+  umask(previous_mask);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ProbeValue(output, "stream=codec_name"), "flac");
+  struct stat status {};
+  ASSERT_EQ(stat(output.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 // A disk that fills up mid-way, as a file size limit: every output writer
@@ -123,6 +134,30 @@ TEST(XcoderFailures, FullDiskMidwayFailsCleanly) {
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
+}
+
+// A source whose reads fail part-way (a failing disk): the conversion fails,
+// also where the source's length is only estimated from its bit rate and a
+// shortened output would otherwise pass for a whole one.
+TEST(XcoderFailures, ReadErrorOfTheSourceFailsTheConversion) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("cbr.mp3"), 4.0, 44100, 2, 440, {"-b:a", "128k", "-write_xing", "0"});
+  MakeTone(folder.Path("adts.aac"), 4.0, 44100, 2);
+  MakeTone(folder.Path("pcm.wav"), 4.0, 44100, 2);
+  for (const std::string name : {"cbr.mp3", "adts.aac", "pcm.wav"}) {
+    SCOPED_TRACE(name);
+    const std::string source = std::filesystem::canonical(folder.Path(name)).string();
+    const std::string output = folder.Path("out-" + name + ".flac");
+    const auto run = RunProcess({"env", std::string("LD_PRELOAD=") + TONECAST_READ_FAULT_LIBRARY,
+                                 "TONECAST_READ_FAULT_FILE=" + source,
+                                 "TONECAST_READ_FAULT_OFFSET=" + std::to_string(ReadBytes(source).size() / 2),
+                                 XcoderPath(), "-qmor", "-y", "-i", source, output});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_EQ(CountErrorLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("reading the source failed"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"adts.aac", "cbr.mp3", "pcm.wav"}));
 }
 
 // A conversion that is ended from outside while it writes: the source is a
@@ -172,6 +207,78 @@ void KillMidway(int signal_number, bool expect_temporary_removed) {
   // After SIGKILL the hidden temporary file is still there, which shows that
   // the run was caught mid-way, and that the SIGTERM run removed its own.
   EXPECT_EQ(std::filesystem::is_empty(output_dir), expect_temporary_removed);
+}
+
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+// The program that started the converter dies (SIGKILL, so it tidies nothing):
+// the converter stops and removes its temporary file by itself.
+TEST(XcoderFailures, ConverterEndsWhenItsParentIsKilled) {
+  ScratchFolder folder;
+  MakeTone(folder.Path("tone.wav"), 10.0, 44100, 2);
+  const std::string fifo = folder.Path("feed.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output_dir = folder.Path("out");
+  std::filesystem::create_directory(output_dir);
+
+  std::vector<std::string> arguments{XcoderPath(), "-qmor", "-y", "-i", fifo, output_dir + "/song.flac"};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int pid_pipe[2];
+  ASSERT_EQ(pipe(pid_pipe), 0);
+  // The parent stands in for the program: it starts the converter in its own
+  // process group, tells us its id and waits to be killed.
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t converter = -1;
+    posix_spawn(&converter, argv[0], &actions, &attributes, argv.data(), environ);
+    (void)!write(pid_pipe[1], &converter, sizeof converter);
+    for (;;) pause();
+  }
+  close(pid_pipe[1]);
+  pid_t converter = -1;
+  ASSERT_EQ(read(pid_pipe[0], &converter, sizeof converter), static_cast<ssize_t>(sizeof converter));
+  close(pid_pipe[0]);
+  ASSERT_GT(converter, 0);
+
+  const int feed = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  const auto wav = ReadBytes(folder.Path("tone.wav"));
+  ASSERT_EQ(write(feed, wav.data(), 1'000'000), 1'000'000);
+  bool writing = false;
+  for (int i = 0; i < 200 && !writing; ++i) {
+    writing = !std::filesystem::is_empty(output_dir);
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(writing);
+
+  kill(parent, SIGKILL);
+  int status = 0;
+  waitpid(parent, &status, 0);
+  bool gone = false;
+  for (int i = 0; i < 400 && !gone; ++i) {
+    gone = ProcessGone(converter);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  close(feed);
+  EXPECT_TRUE(gone);
+  if (!gone) kill(converter, SIGKILL);
+  EXPECT_TRUE(std::filesystem::is_empty(output_dir));
 }
 
 TEST(XcoderFailures, TerminatedConversionLeavesNoFile) { KillMidway(SIGTERM, true); }

@@ -1,7 +1,11 @@
 #include "xcoder/ape/ApeEncoder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -25,6 +29,25 @@
 
 namespace tonecast::xcoder::ape {
 namespace {
+
+// The spill file for compressed audio that outgrew memory: nameless in $TMPDIR
+// (else /tmp), so it goes where the user keeps temporary files and vanishes
+// with the process whatever way it ends.
+std::FILE* OpenSpillFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A file system without nameless files: a named one, removed at once.
+    std::string pattern = std::string(folder) + "/xcoder-ape-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 constexpr std::uint16_t kFileVersion = 3990;
 constexpr std::uint32_t kDescriptorBytes = 52;
@@ -419,7 +442,7 @@ void ApeEncoder::StoreWords(const std::uint8_t* bytes, std::size_t count) {
 
 void ApeEncoder::SpillChunks() {
   if (!spill_) {
-    spill_.reset(std::tmpfile());
+    spill_.reset(OpenSpillFile());
     if (!spill_) throw ApeEncoderError("cannot create a temporary file for the compressed audio");
   }
   for (const AudioChunk& chunk : audio_chunks_) {

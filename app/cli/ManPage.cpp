@@ -1,0 +1,112 @@
+#include "app/cli/ManPage.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/cli/Subcommand.h"
+
+namespace tonecast::cli {
+namespace {
+
+// roff: backslashes and dashes escaped, a control character at a line start defused.
+std::string Roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '"') {
+      out += "\\(dq";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+}  // namespace
+
+void WriteManPage(std::ostream& out) {
+  out << ".TH WAVECAST 1 \"\" \"Tonecast " TONECAST_VERSION "\" \"User Commands\"\n"
+      << ".SH NAME\nwavecast \\- convert, rip and burn audio\n"
+      << ".SH SYNOPSIS\n.B wavecast\n.RI [ COMMAND \" [\" ARGUMENTS ...]]\n"
+      << ".br\n.B wavecast help\n.RI [ COMMAND ]\n.br\n.B wavecast \\-\\-version\n"
+      << ".SH DESCRIPTION\n"
+      << "Without a command, wavecast opens the desktop window (when a display is available).\n"
+      << "Every command also shows its own help with\n.BR \\-\\-help .\n"
+      << ".SH COMMANDS\n";
+  for (const Subcommand& subcommand : AllSubcommands()) {
+    out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(subcommand.summary) << "\n";
+    for (const OptionDescription& option : subcommand.options) {
+      // The tag is the one line after .TP: the name bold, its value italic.
+      if (option.value_name.empty()) {
+        out << ".TP\n.B " << Roff(option.name) << "\n";
+      } else {
+        out << ".TP\n.BI \"" << Roff(option.name) << " \" \"" << Roff(option.value_name) << "\"\n";
+      }
+      out << Roff(option.help) << "\n";
+    }
+  }
+  out << ".SH EXIT STATUS\n0 on success, 1 when the work failed, 2 when the command line or a value was refused.\n"
+      << ".SH FILES\n"
+      << ".TP\n.I $XDG_CONFIG_HOME/Brightfen/Tonecast/settings.keys\nThe settings.\n"
+      << ".TP\n.I $XDG_DATA_HOME/Tonecast/\nUser profiles (user.pkg) and the local CDDB cache.\n"
+      << ".TP\n.I $XDG_CACHE_HOME/Tonecast/\nTemporary and burn files.\n";
+}
+
+void WriteBashCompletion(std::ostream& out) {
+  const auto completer = [](CompletionKind kind) -> std::string_view {
+    switch (kind) {
+      case CompletionKind::kFile: return "_filedir";
+      case CompletionKind::kFolder: return "_filedir -d";
+      case CompletionKind::kNone: break;
+    }
+    return ":";
+  };
+  out << "# bash completion for wavecast -*- shell-script -*-\n"
+      << "_wavecast()\n{\n"
+      << "    local cur prev words cword\n"
+      << "    _init_completion || return\n"
+      << "    if ((cword == 1)); then\n"
+      << "        COMPREPLY=($(compgen -W 'help --version --help";
+  for (const Subcommand& subcommand : AllSubcommands()) out << " " << subcommand.name;
+  out << "' -- \"$cur\"))\n        return\n    fi\n"
+      << "    case ${words[1]} in\n"
+      << "        help)\n            ((cword == 2)) && COMPREPLY=($(compgen -W '";
+  bool first = true;
+  for (const Subcommand& subcommand : AllSubcommands()) {
+    out << (first ? "" : " ") << subcommand.name;
+    first = false;
+  }
+  out << "' -- \"$cur\"))\n            ;;\n";
+  for (const Subcommand& subcommand : AllSubcommands()) {
+    out << "        " << subcommand.name << ")\n";
+    bool takes_values = false;
+    for (const OptionDescription& option : subcommand.options) takes_values |= option.arity != OptionArity::kFlag;
+    if (takes_values) {
+      out << "            case $prev in\n";
+      for (const OptionDescription& option : subcommand.options) {
+        if (option.arity == OptionArity::kFlag) continue;
+        out << "                " << option.name << ") " << completer(option.completion) << "; return ;;\n";
+      }
+      out << "            esac\n";
+    }
+    out << "            if [[ $cur == -* ]]; then\n                COMPREPLY=($(compgen -W '--help";
+    for (const OptionDescription& option : subcommand.options) out << " " << option.name;
+    out << "' -- \"$cur\"))\n";
+    if (!subcommand.operand_words.empty()) {
+      out << "            elif ((cword == 2)); then\n                COMPREPLY=($(compgen -W '"
+          << subcommand.operand_words << "' -- \"$cur\"))\n";
+    }
+    if (subcommand.operand_completion != CompletionKind::kNone) {
+      out << "            else\n                " << completer(subcommand.operand_completion) << "\n";
+    }
+    out << "            fi\n            ;;\n";
+  }
+  out << "    esac\n} &&\n    complete -F _wavecast wavecast\n";
+}
+
+}  // namespace tonecast::cli

@@ -1,0 +1,46 @@
+#pragma once
+// The file-information window: the page of the selected job's media record in an
+// HTML view, on the skin's FileInfo background, with the skin's corner images and
+// a close box in its top strip. It keeps a copy of the record, so removing the job
+// cannot leave it pointing at a freed one.
+#include <QWidget>
+#include <optional>
+
+#include "app/config/SkinManager.h"
+#include "app/conversion/MediaInfo.h"
+
+class QTextBrowser;
+
+namespace tonecast::ui {
+
+class FileInfoWindow : public QWidget, public config::SkinnableWindow {
+  Q_OBJECT
+ public:
+  explicit FileInfoWindow(QWidget* main_window);
+
+  // Shows the window and the page of the record (when there is one); false
+  // writes the empty page and hides the window.
+  void ShowFileInfo(bool show);
+  // Stores the record (or none) and refreshes a visible window.
+  void SetMediaInfo(std::optional<conversion::MediaInfo> record);
+  // The page shown, as written.
+  const std::string& PageText() const { return page_; }
+  const QString& Background() const { return background_; }
+
+  bool ApplySkin(const std::string& skin_folder) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QRect CloseBox() const;
+  void WritePage(const std::string& page);
+
+  QTextBrowser* view_ = nullptr;
+  std::optional<conversion::MediaInfo> record_;
+  QString background_;
+  std::string page_;
+};
+
+}  // namespace tonecast::ui
