@@ -7,8 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QTableView>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QToolBar>
@@ -19,6 +22,9 @@
 #include "app/config/SettingsStore.h"
 #include "app/conversion/MediaFileTypes.h"
 #include "app/platform/ProgramPaths.h"
+#include "app/conversion/ConverterCommandLine.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/BackgroundAdder.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/ConversionPlayList.h"
@@ -116,8 +122,8 @@ MainWindow::MainWindow(Options options)
   SetUpSkins();
   RetranslateAll();
   RestorePlacement();
-  // Only the converter is offered so far; the setting keeps naming it.
-  Store().WriteInt("last_run_function", 0);
+  const int last_function = config::ReadIntSetting("last_run_function");
+  SwitchFunction(last_function == 1 ? Function::kRipper : last_function == 2 ? Function::kCreator : Function::kConverter);
   profiles_->StartLoading();
   conversion_->Start();
   refresh_timer_.start();
@@ -143,11 +149,16 @@ void MainWindow::BuildPanels() {
   layout->setSpacing(0);
   function_tabs_ = new QTabBar(central);
   function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-playlist-repeat")), QString());
+  function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-optical-audio"),
+                                          style()->standardIcon(QStyle::SP_DriveCDIcon)), QString());
+  function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-optical-burn"),
+                                          style()->standardIcon(QStyle::SP_DriveDVDIcon)), QString());
   function_tabs_->setDrawBase(true);
   function_tabs_->setExpanding(false);
   layout->addWidget(function_tabs_);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  function_pages_ = new QStackedWidget(central);
+  auto* splitter = new QSplitter(Qt::Horizontal, function_pages_);
   side_bar_ = new SideBar(*profiles_, *jobs_, *prompt_, splitter);
   side_bar_->setMinimumWidth(230);
   auto* right = new QWidget(splitter);
@@ -166,13 +177,57 @@ void MainWindow::BuildPanels() {
   splitter->addWidget(right);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({260, 700});
-  layout->addWidget(splitter, 1);
+  function_pages_->addWidget(splitter);
+  CDRipDlg::Options rip_options;
+  rip_options.converter = options_.converter_program.empty() ? conversion::ConverterProgramPath()
+                                                             : std::filesystem::path(options_.converter_program);
+  rip_panel_ = new CDRipDlg(*profiles_, *prompt_, rip_options, function_pages_);
+  function_pages_->addWidget(rip_panel_);
+  CCreatorPanel::Options creator_options;
+  creator_options.program_folder = program_folder_;
+  creator_options.converter = rip_options.converter;
+  creator_panel_ = new CCreatorPanel(*prompt_, creator_options, function_pages_);
+  function_pages_->addWidget(creator_panel_);
+  layout->addWidget(function_pages_, 1);
   status_panel_ = new StatusPanel(central);
   layout->addWidget(status_panel_);
   setCentralWidget(central);
 
   connect(list_view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListContextMenu(at); });
   connect(list_view_, &MediaListView::SelectionChangedByUser, this, [this] { SelectionChanged(); });
+  connect(function_tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0 && index != static_cast<int>(function_)) SwitchFunction(static_cast<Function>(index));
+  });
+  connect(rip_panel_, &CDRipDlg::DrivesChanged, this, [this] { BuildMenus(); });
+  connect(rip_panel_, &CDRipDlg::RipStateChanged, this, [this](bool active) { function_tabs_->setEnabled(!active); });
+  connect(creator_panel_, &CCreatorPanel::BurnStateChanged, this, [this](bool busy) {
+    function_tabs_->setEnabled(!busy);
+    BuildMenus();
+  });
+  connect(creator_panel_->ListView(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    BuildCreatorContextMenu()->popup(creator_panel_->ListView()->viewport()->mapToGlobal(at));
+  });
+  connect(rip_panel_->TrackView(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    BuildRipperContextMenu()->popup(rip_panel_->TrackView()->viewport()->mapToGlobal(at));
+  });
+}
+
+bool MainWindow::SwitchFunction(Function function) {
+  const bool busy = function_ != function &&
+                    (!conversion_->Buttons().encode || rip_panel_->RipActive() || creator_panel_->Busy());
+  if (busy) {
+    function_tabs_->setCurrentIndex(static_cast<int>(function_));
+    return false;
+  }
+  function_ = function;
+  function_tabs_->setCurrentIndex(static_cast<int>(function));
+  function_pages_->setCurrentIndex(static_cast<int>(function));
+  const bool converter = function == Function::kConverter;
+  tool_bar_->setVisible(converter);
+  status_panel_->setVisible(converter);
+  Store().WriteInt("last_run_function", static_cast<int>(function));
+  BuildMenus();
+  return true;
 }
 
 void MainWindow::RefreshTick() {
@@ -265,6 +320,12 @@ double MainWindow::AttachSinksToSelection() {
 
 void MainWindow::RunCommand(uint32_t id) {
   using namespace command;
+  const bool panel_ran = (function_ == Function::kRipper && rip_panel_->RunCommand(id)) ||
+                         (function_ == Function::kCreator && creator_panel_->RunCommand(id));
+  if (panel_ran) {
+    BuildMenus();  // the drive ticks and the enabled commands follow
+    return;
+  }
   switch (id) {
     case kAddFiles: AddFilesByDialog(); break;
     case kAddFolder: AddFolderByDialog(); break;

@@ -15,16 +15,20 @@
 #include "app/config/SkinManager.h"
 #include "app/config/UserPrompt.h"
 #include "app/conversion/JobList.h"
+#include "app/ui/CdFunctionIds.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QStackedWidget;
 class QSystemTrayIcon;
 class QTabBar;
 class QToolBar;
 
 namespace tonecast::ui {
 
+class CCreatorPanel;
+class CDRipDlg;
 class BackgroundAdder;
 class ConversionBridge;
 class ConversionPlayList;
@@ -116,6 +120,13 @@ class MainWindow : public QMainWindow {
   bool InTray() const { return in_tray_; }
   void EnterTray();
   void LeaveTray();
+  // The function switch: shows the function's panel and menus and stores the
+  // choice in "last_run_function". False while a run keeps the switch locked.
+  bool SwitchFunction(Function function);
+  Function ActiveFunction() const { return function_; }
+  CDRipDlg* RipPanel() const { return rip_panel_; }
+  CCreatorPanel* CreatorPanel() const { return creator_panel_; }
+  QTabBar* FunctionTabs() const { return function_tabs_; }
   // Refreshes cells, progress and button states (the 1-second timer does this).
   void RefreshTick();
 
@@ -139,6 +150,11 @@ class MainWindow : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   QMenu* BuildContextMenu();
+  void BuildRipperMenus();
+  QMenu* BuildRipperContextMenu();
+  void BuildCreatorMenus();
+  QMenu* BuildCreatorContextMenu();
+  void AddCommonToolsAndHelp(bool with_after_converting);
   QAction* AddCommand(QMenu* menu, uint32_t command, const char* english, bool in_menu_bar = true);
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
@@ -176,6 +192,10 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<BackgroundAdder> adder_;  // probes added files off the GUI thread
 
   QTabBar* function_tabs_ = nullptr;
+  QStackedWidget* function_pages_ = nullptr;
+  CDRipDlg* rip_panel_ = nullptr;
+  CCreatorPanel* creator_panel_ = nullptr;
+  Function function_ = Function::kConverter;
   MediaListView* list_view_ = nullptr;
   SideBar* side_bar_ = nullptr;
   OutputPanel* output_panel_ = nullptr;

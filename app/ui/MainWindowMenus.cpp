@@ -15,6 +15,9 @@
 #include "app/config/LanguageManager.h"
 #include "app/config/LanguageTranslation.h"
 #include "app/config/SettingsCatalogue.h"
+#include "app/ui/CdFunctionIds.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
@@ -56,6 +59,14 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->clear();
   commands_.clear();
+  if (function_ == Function::kRipper) {
+    BuildRipperMenus();
+    return;
+  }
+  if (function_ == Function::kCreator) {
+    BuildCreatorMenus();
+    return;
+  }
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   AddCommand(file, kAddFiles, "&Add...")->setShortcut(QKeySequence::Open);
@@ -91,6 +102,18 @@ void MainWindow::BuildMenus() {
   AddCommand(action, kStop, "&Stop Checked Items");
   AddCommand(action, kStopSelected, "S&top Seleted Item(s)");
 
+  AddCommonToolsAndHelp(true);
+
+  TranslateMenuBar(*bar, kConverterMenuId);
+  // The tool bar buttons show what the Action menu says.
+  encode_button_->setText(MenuAction(kEncode)->text().remove('&'));
+  pause_button_->setText(MenuAction(kPause)->text().remove('&'));
+  stop_button_->setText(MenuAction(kStop)->text().remove('&'));
+}
+
+void MainWindow::AddCommonToolsAndHelp(bool with_after_converting) {
+  using namespace command;
+  QMenuBar* bar = menuBar();
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
   AddSkinCommands(tools);
   QMenu* language = tools->addMenu(QStringLiteral("Language"));
@@ -105,6 +128,7 @@ void MainWindow::BuildMenus() {
     connect(entry, &QAction::triggered, this, [this, id] { RunCommand(id); });
     commands_.emplace(id, entry);
   }
+  if (with_after_converting) {
   QMenu* after = tools->addMenu(QStringLiteral("After Converting"));
   after_convert_group_ = new QActionGroup(after);
   // Menu order: No action, Shut Down, Hibernate, Standby, Kill me; each item
@@ -122,6 +146,7 @@ void MainWindow::BuildMenus() {
     entry->setChecked(item.value == after_convert_);
     after_convert_group_->addAction(entry);
   }
+  }
   tools->addSeparator();
   AddCommand(tools, kPreferences, "Preferences...")->setShortcut(QKeySequence::Preferences);
 
@@ -132,11 +157,6 @@ void MainWindow::BuildMenus() {
   help->addSeparator();
   AddCommand(help, kAbout, "&About...");
 
-  TranslateMenuBar(*bar, kConverterMenuId);
-  // The tool bar buttons show what the Action menu says.
-  encode_button_->setText(MenuAction(kEncode)->text().remove('&'));
-  pause_button_->setText(MenuAction(kPause)->text().remove('&'));
-  stop_button_->setText(MenuAction(kStop)->text().remove('&'));
 }
 
 void MainWindow::BuildToolBar() {
@@ -224,6 +244,10 @@ bool MainWindow::ChooseLanguage(uint32_t id) {
 void MainWindow::RetranslateAll() {
   BuildMenus();
   function_tabs_->setTabText(0, DialogText(config::DialogControlKey(kMainWindowDialogId, 1010), "Converter"));
+  function_tabs_->setTabText(1, Text(rip_text::kRipperTab));
+  function_tabs_->setTabText(2, Text(rip_text::kCreatorTab));
+  rip_panel_->Retranslate();
+  creator_panel_->Retranslate();
   model_->RetranslateHeaders();
   side_bar_->Retranslate();
   output_panel_->Retranslate();
@@ -253,7 +277,7 @@ void MainWindow::EnterTray() {
       if (reason == QSystemTrayIcon::DoubleClick) LeaveTray();
     });
   }
-  tray_icon_->setToolTip(ProgramTitle() + QStringLiteral(" - ") + function_tabs_->tabText(0));
+  tray_icon_->setToolTip(ProgramTitle() + QStringLiteral(" - ") + function_tabs_->tabText(function_tabs_->currentIndex()));
   tray_icon_->show();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   hide();

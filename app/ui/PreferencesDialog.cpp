@@ -18,6 +18,8 @@
 #include "app/config/LanguageTranslation.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
+#include "app/ui/CdFunctionIds.h"
+#include "app/ui/CdPreferencePages.h"
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
@@ -57,6 +59,12 @@ PreferencesDialog::PreferencesDialog(config::UserPrompt& prompt, QWidget* parent
   tabs_ = new QTabWidget(this);
   tabs_->addTab(BuildGeneralPage(), DialogText(config::DialogCaptionKey(kGeneralPageId), "General"));
   tabs_->addTab(BuildFilePage(), DialogText(config::DialogCaptionKey(kFilePageId), "File"));
+  cddb_page_ = new CddbPage(this);
+  tabs_->addTab(cddb_page_, Text(rip_text::kCddbPage));
+  cd_rip_page_ = new CdRipPage(this);
+  tabs_->addTab(cd_rip_page_, Text(rip_text::kCdRipPage));
+  cd_burn_page_ = new CdBurnPage(this);
+  tabs_->addTab(cd_burn_page_, Text(rip_text::kCdBurnPage));
   layout->addWidget(tabs_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
   buttons->button(QDialogButtonBox::Ok)->setText(Text(1).isEmpty() ? QStringLiteral("OK") : Text(1));
@@ -207,6 +215,9 @@ bool PreferencesDialog::Apply() {
   store.WriteInt("spacereplace", space_->isChecked() ? 1 : 0);
   store.WriteString("replace", FromQt(space_replace_->text().left(1)));
   store.WriteInt("alsoconverter", also_converter_->isChecked() ? 1 : 0);
+  cddb_page_->Apply();
+  cd_rip_page_->Apply();
+  cd_burn_page_->Apply();
   emit Applied();
   return true;
 }

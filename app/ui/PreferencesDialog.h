@@ -16,6 +16,12 @@ class QSpinBox;
 class QTabWidget;
 
 namespace tonecast::ui {
+class CddbPage;
+class CdRipPage;
+class CdBurnPage;
+}  // namespace tonecast::ui
+
+namespace tonecast::ui {
 
 inline constexpr uint32_t kPreferencesDialogId = 10010;
 inline constexpr uint32_t kGeneralPageId = 10011;
@@ -41,6 +47,8 @@ class PreferencesDialog : public QDialog {
   QListWidget* SchemeList() const { return scheme_list_; }
   QLineEdit* IllegalReplaceBox() const { return illegal_replace_; }
   QComboBox* AfterConvertBox() const { return after_convert_; }
+  CddbPage* CddbSettingsPage() const { return cddb_page_; }
+  QTabWidget* Pages() const { return tabs_; }
 
  signals:
   // The limits and the action were written; the main window takes them over.
@@ -74,6 +82,9 @@ class PreferencesDialog : public QDialog {
   QCheckBox* space_;
   QLineEdit* space_replace_;
   QCheckBox* also_converter_;
+  CddbPage* cddb_page_;
+  CdRipPage* cd_rip_page_;
+  CdBurnPage* cd_burn_page_;
 };
 
 }  // namespace tonecast::ui

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "app/ui/CddbMatchDlg.h"
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
@@ -37,6 +38,23 @@ void QtUserPrompt::ShowMessage(std::string_view text, config::MessageKind kind) 
   // Queued, not waited for: the GUI thread may be joining the caller right now.
   QMetaObject::invokeMethod(
       this, [this, copy, kind] { ShowOnGuiThread(copy, kind); }, Qt::QueuedConnection);
+}
+
+std::size_t QtUserPrompt::ChooseOne(std::string_view caption, std::span<const std::string> items) {
+  const QString caption_copy = ToQt(caption);
+  QStringList lines;
+  for (const std::string& item : items) lines << ToQt(item);
+  if (QThread::currentThread() == thread()) return ChooseOnGuiThread(caption_copy, lines);
+  std::size_t chosen = 0;
+  QMetaObject::invokeMethod(
+      this, [&] { chosen = ChooseOnGuiThread(caption_copy, lines); }, Qt::BlockingQueuedConnection);
+  return chosen;
+}
+
+std::size_t QtUserPrompt::ChooseOnGuiThread(const QString& caption, const QStringList& items) {
+  CddbMatchDlg dialog(caption, items, owner_);
+  dialog.exec();
+  return static_cast<std::size_t>(dialog.ChosenIndex());
 }
 
 bool QtUserPrompt::AskOnGuiThread(const QString& text, config::MessageKind kind) {

@@ -9,7 +9,9 @@
 //   write              write the output: every argument on a line of its own
 //   say:TEXT           print TEXT as a line on standard output
 //
-// Every start appends its output path to "SOURCE.starts".
+// Every start appends its output path to "SOURCE.starts". With FAKE_XCODER_STEPS_DIR
+// set, SOURCE stands for that folder and the source's file name (a CD track of a
+// disc image has no folder of its own to hold these files).
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
     if (arguments[i] == "-i") source = arguments[i + 1];
   }
   if (source.empty() || arguments.size() < 4) return 2;
+  if (const char* steps_folder = std::getenv("FAKE_XCODER_STEPS_DIR"); steps_folder != nullptr && *steps_folder) {
+    source = std::string(steps_folder) + "/" + source.substr(source.find_last_of('/') + 1);
+  }
   const std::string output = arguments.back();
   std::ofstream(source + ".starts", std::ios::app) << output << '\n';
 

@@ -6,6 +6,7 @@
 #include "app/config/LanguageManager.h"
 #include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/CdFunctionIds.h"
 #include "app/ui/PlayerPanel.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
@@ -120,6 +121,117 @@ void ScreenshotTool::playerMidPlay() {
     QVERIFY(window.grab().save(path));
     qInfo("saved %s", qPrintable(path));
     window.Player()->Stop();
+  }
+}
+
+}  // namespace tonecast::ui::testing
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "app/config/LanguageManager.h"
+#include "app/config/SettingsStore.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
+#include "app/ui/EraseRewritableDiscDlg.h"
+#include "app/ui/WaitingDiscDlg.h"
+#include "app/ui/CddbLookupDlg.h"
+#include "app/ui/CddbMatchDlg.h"
+#include "app/ui/CddbServerDialog.h"
+#include "app/ui/UiText.h"
+
+namespace tonecast::ui::testing {
+namespace {
+
+void Save(QWidget& widget, const QString& name) {
+  const QString target = qEnvironmentVariable("TONECAST_SCREENSHOT_DIR", QDir::currentPath());
+  QDir().mkpath(target);
+  widget.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&widget));
+  QTest::qWait(200);
+  const QString path = target + '/' + name + ".png";
+  QVERIFY(widget.grab().save(path));
+  qInfo("saved %s", qPrintable(path));
+}
+
+// A three-track image of silence with its cue sheet.
+QString SilentImage(const QString& folder) {
+  QFile bin(folder + "/disc.bin");
+  if (!bin.open(QIODevice::WriteOnly)) return {};
+  bin.write(QByteArray(3 * 3 * 75 * 2352, '\0'));
+  QFile cue(folder + "/disc.cue");
+  if (!cue.open(QIODevice::WriteOnly)) return {};
+  cue.write("FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    INDEX 01 00:03:00\r\n  TRACK 03 AUDIO\r\n    INDEX 01 00:06:00\r\n");
+  return folder + "/disc.cue";
+}
+
+}  // namespace
+
+void ScreenshotTool::cdRipper() {
+  QTemporaryDir work;
+  const QString cue = SilentImage(work.path());
+  for (const char* language : {"English", "German", "French"}) {
+    ScriptedPrompt prompt;
+    MainWindow::Options options;
+    options.program_folder = TONECAST_PROGRAM_DIR_BUILT;
+    options.converter_program = TONECAST_FAKE_CONVERTER;
+    options.prompt = &prompt;
+    MainWindow window(options);
+    for (const config::LanguageManager::MenuItem& item : config::LanguageManager::Shared().LanguageMenu()) {
+      if (item.name == language) window.ChooseLanguage(item.command);
+    }
+    window.resize(1100, 640);
+    window.Profiles().WaitUntilLoaded();
+    window.SwitchFunction(Function::kRipper);
+    QVERIFY(window.RipPanel()->OpenDiscImage(cue));
+    window.RipPanel()->ArtistBox()->setText("The Artist");
+    window.RipPanel()->AlbumBox()->setText("The Album");
+    window.RipPanel()->Tracks().SetTitle(0, "Opening");
+    window.RipPanel()->Tracks().SetState(1, "42%");
+    window.RipPanel()->Tracks().SetState(0, FromQt(Text(122)));
+    const QString suffix = QString::fromLatin1(language).left(2).toLower();
+    Save(window, "ripper-" + suffix);
+
+    CddbLookupDlg lookup(&window);
+    lookup.StatusLine()->setText(Text(30009));
+    lookup.ResponseBox()->setPlainText("HTTP/1.0 200 OK\n\n210 rock 7a0aa30b\n# xmcd\nDTITLE=The Artist / The Album\n");
+    Save(lookup, "cddb-lookup-" + suffix);
+    CddbMatchDlg chooser(Text(30016), {"rock 7a0aa30b Wrong / Guess", "jazz 7a0aa30b The Artist / The Album"}, &window);
+    chooser.List()->setCurrentRow(1);
+    Save(chooser, "cddb-chooser-" + suffix);
+    CCDDBAddr servers(&window);
+    Save(servers, "cddb-servers-" + suffix);
+    PreferencesDialog preferences(prompt, &window);
+    for (int page = 2; page < 5; ++page) {
+      preferences.Pages()->setCurrentIndex(page);
+      Save(preferences, QStringLiteral("preferences-page%1-").arg(page) + suffix);
+    }
+    // The creator with a compilation on an image recorder, its waiting and erase dialogs.
+    window.SwitchFunction(Function::kCreator);
+    CCreatorPanel* creator = window.CreatorPanel();
+    creator->AddImageRecorder("image:" + work.path() + "/burn-" + suffix + ".cue?cdr74");
+    creator->AddFiles({CopySample("tone-a440.wav", work.path(), "Morning Tone.wav"),
+                       CopySample("tone-e660.mp3", work.path(), "Evening Tone.mp3")});
+    Save(window, "creator-" + suffix);
+    CWaitingDiscDlg waiting(&window);
+    cdaudio::DiscWaitRequest request;
+    request.recorder = creator->Recorders().front().recorder;
+    request.reason = -88;
+    request.sectors_needed = 30000;
+    request.ignore_shown = true;
+    request.device_name = "Image recorder";
+    waiting.ShowTexts(cdaudio::MakeWaitingTexts(request, [](uint32_t id) {
+                        return config::LanguageManager::Shared().GetString(id);
+                      }),
+                      true);
+    Save(waiting, "waiting-disc-" + suffix);
+    CEraseRewritableDiscDlg erase(creator->Recorders(), 0, prompt, &window);
+    Save(erase, "erase-" + suffix);
+    window.SwitchFunction(Function::kConverter);
   }
 }
 

@@ -62,6 +62,35 @@ class PanelsTest : public QObject {
   void countdownRunsOutAsOk();
 };
 
+// The CD ripper: a disc image through CDDB, renaming, rip, pause, resume and
+// stop; the drive poll; the server list and the CD pages; the function switch.
+class RipPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void imageRipWithCddbNamesPauseResumeAndStop();
+  void lookupCancelLeavesTheDiscUnnamed();
+  void pollingFollowsTheImageComingAndGoing();
+  void serverListAndCddbPageWriteTheirSettings();
+  void functionSwitchIsRememberedAndTranslated();
+  void keyboardReachesEveryControl();
+ private:
+  QTemporaryDir work_;
+};
+
+// The CD creator: a mixed compilation burned twice to an image recorder through
+// the waiting dialog; erasing a virtual CD-RW; the creator's menus.
+class CreatorPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void twoCopiesAfterWaitingForAWritableDisc();
+  void eraseAVirtualRewritableDisc();
+  void capacityBarShowsTheChosenMedium();
+ private:
+  QTemporaryDir work_;
+};
+
 // Skins on the shell, the chooser, and the file-information page.
 class SkinTest : public QObject {
   Q_OBJECT
@@ -100,6 +129,7 @@ class ScreenshotTool : public QObject {
   Q_OBJECT
  private slots:
   void mainWindow();
+  void cdRipper();
   void playerMidPlay();
 };
 

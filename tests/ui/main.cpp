@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
       {"ProfileMenuTest", [] { return std::make_unique<ProfileMenuTest>(); }},
       {"PreferencesTest", [] { return std::make_unique<PreferencesTest>(); }},
       {"PanelsTest", [] { return std::make_unique<PanelsTest>(); }},
+      {"RipPanelTest", [] { return std::make_unique<RipPanelTest>(); }},
+      {"CreatorPanelTest", [] { return std::make_unique<CreatorPanelTest>(); }},
       {"SkinTest", [] { return std::make_unique<SkinTest>(); }},
       {"PlayerPanelTest", [] { return std::make_unique<PlayerPanelTest>(); }},
   };

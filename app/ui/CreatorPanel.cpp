@@ -1,0 +1,431 @@
+#include "app/ui/CreatorPanel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/cdaudio/DiscCheck.h"
+#include "app/config/FileProfile.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/ProfileLookup.h"
+#include "app/config/SettingsCatalogue.h"
+#include "app/config/SettingsStore.h"
+#include "app/ui/CdFunctionIds.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MediaListModel.h"
+#include "app/ui/MediaListView.h"
+#include "app/ui/UiText.h"
+#include "app/ui/WaitingDiscDlg.h"
+#include "burnkit/BurnerScsi.h"
+#include "burnkit/CdRecorder.h"
+#include "burnkit/ImageRecorder.h"
+
+namespace tonecast::ui {
+namespace {
+
+std::string CoreText(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
+
+constexpr int kMaxSpeeds = 100;
+constexpr int kSectorsPerMinute = 75 * 60;
+constexpr int kDefaultDiscMinutes = 80;
+
+}  // namespace
+
+CCreatorPanel::CCreatorPanel(config::UserPrompt& prompt, Options options, QWidget* parent)
+    : QWidget(parent), prompt_(prompt), options_(std::move(options)) {
+  encode_profile_ = config::FindProfile("wav", options_.program_folder);
+  if (encode_profile_ == nullptr) encode_profile_ = std::make_unique<config::FileProfile>();
+  list_ = std::make_unique<cdaudio::CdCreatorList>(*encode_profile_, [](uint32_t id) { return CoreText(id); });
+  model_ = std::make_unique<MediaListModel>(list_->Jobs());
+  waiting_ = new QtDiscWaitingView(this);
+  BuildWidgets();
+  RescanRecorders();
+  refresh_timer_.setInterval(1000);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] { model_->RefreshStatuses(); });
+  connect(model_.get(), &MediaListModel::PathsDropped, this, [this](const QStringList& paths) { AddFiles(paths); });
+}
+
+CCreatorPanel::~CCreatorPanel() {
+  if (procedure_ != nullptr) {
+    procedure_->StopNow();
+    // Its questions still need this thread until it ends.
+    while (procedure_->Busy()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(10);
+    }
+    procedure_->Wait();
+    procedure_.reset();
+  }
+  ReleaseRecorders();
+}
+
+void CCreatorPanel::BuildWidgets() {
+  auto* layout = new QVBoxLayout(this);
+  view_ = new MediaListView(list_->Jobs(), *model_, this);
+  layout->addWidget(view_, 1);
+  capacity_ = new QProgressBar(this);
+  capacity_->setTextVisible(true);
+  layout->addWidget(capacity_);
+
+  auto* grid = new QGridLayout;
+  auto caption = [this](QWidget* buddy) {
+    auto* label = new QLabel(this);
+    label->setBuddy(buddy);
+    labels_.push_back(label);
+    return label;
+  };
+  disc_type_ = new QComboBox(this);
+  recorder_box_ = new QComboBox(this);
+  recorder_box_->setMinimumContentsLength(30);
+  add_image_ = new QPushButton(this);
+  speed_box_ = new QComboBox(this);
+  copies_ = new QSpinBox(this);
+  copies_->setRange(1, 99);
+  copies_->setValue(std::max(1, config::ReadIntSetting("burncopies")));
+  gap_box_ = new QComboBox(this);
+  grid->addWidget(caption(disc_type_), 0, 0);
+  grid->addWidget(disc_type_, 0, 1);
+  grid->addWidget(caption(recorder_box_), 0, 2);
+  grid->addWidget(recorder_box_, 0, 3);
+  grid->addWidget(add_image_, 0, 4);
+  grid->addWidget(caption(speed_box_), 1, 0);
+  grid->addWidget(speed_box_, 1, 1);
+  grid->addWidget(caption(copies_), 1, 2);
+  grid->addWidget(copies_, 1, 3);
+  grid->addWidget(caption(gap_box_), 1, 4);
+  grid->addWidget(gap_box_, 1, 5);
+  grid->setColumnStretch(3, 1);
+  layout->addLayout(grid);
+
+  auto* bottom = new QHBoxLayout;
+  status_ = new QLabel(this);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  erase_button_ = new QPushButton(this);
+  burn_button_ = new QPushButton(this);
+  stop_button_ = new QPushButton(this);
+  burn_button_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  stop_button_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  bottom->addWidget(status_, 1);
+  bottom->addWidget(progress_, 1);
+  bottom->addWidget(erase_button_);
+  bottom->addWidget(burn_button_);
+  bottom->addWidget(stop_button_);
+  layout->addLayout(bottom);
+
+  setTabOrder(view_, disc_type_);
+  setTabOrder(disc_type_, recorder_box_);
+  setTabOrder(recorder_box_, add_image_);
+  setTabOrder(add_image_, speed_box_);
+  setTabOrder(speed_box_, copies_);
+  setTabOrder(copies_, gap_box_);
+  setTabOrder(gap_box_, erase_button_);
+  setTabOrder(erase_button_, burn_button_);
+  setTabOrder(burn_button_, stop_button_);
+
+  connect(recorder_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+    FillSpeeds();
+    RefreshCapacity();
+  });
+  connect(disc_type_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { RefreshCapacity(); });
+  connect(copies_, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          [](int copies) { config::SettingsStore::Default().WriteInt("burncopies", copies); });
+  connect(add_image_, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, Text(rip_text::kAddImageRecorder), QString(),
+                                                      Text(rip_text::kImageRecorderFilter) + QStringLiteral(" (*.cue)"));
+    if (!path.isEmpty()) AddImageRecorder(QStringLiteral("image:") + path);
+  });
+  connect(burn_button_, &QPushButton::clicked, this, [this] { Burn(); });
+  connect(stop_button_, &QPushButton::clicked, this, [this] { StopBurn(); });
+  connect(erase_button_, &QPushButton::clicked, this, [this] { EraseDisc(); });
+  Retranslate();
+}
+
+void CCreatorPanel::Retranslate() {
+  using namespace rip_text;
+  const uint32_t captions[] = {30576, kRecorderLabel, kSpeedLabel, kCopiesLabel, kGapLabel};
+  for (std::size_t i = 0; i < labels_.size() && i < std::size(captions); ++i) labels_[i]->setText(Text(captions[i]));
+  const int type = std::max(0, disc_type_->currentIndex());
+  disc_type_->clear();
+  disc_type_->addItems({Text(kAudioCd), Text(kDataDisc)});
+  disc_type_->setCurrentIndex(type);
+  const int gap = gap_box_->currentIndex() < 0 ? 2 : gap_box_->currentIndex();
+  gap_box_->clear();
+  for (int seconds = 0; seconds <= 10; ++seconds) gap_box_->addItem(Text(kGapSeconds).arg(seconds));
+  gap_box_->setCurrentIndex(gap);
+  add_image_->setText(Text(kAddImageRecorder));
+  burn_button_->setText(Text(kBurnButton));
+  stop_button_->setText(Text(kStopButton));
+  erase_button_->setText(Text(kEraseDiscButton));
+  model_->RetranslateHeaders();
+  RefreshCapacity();
+  UpdateControls();
+}
+
+void CCreatorPanel::ReleaseRecorders() {
+  for (RecorderEntry& entry : recorders_) entry.recorder->Release();
+  recorders_.clear();
+}
+
+void CCreatorPanel::RescanRecorders() {
+  if (Busy()) return;
+  const QString chosen = recorder_box_->currentText();
+  recorder_box_->blockSignals(true);
+  recorder_box_->clear();
+  ReleaseRecorders();
+  burnkit::RecorderArray_t found{};
+  if (burnkit::RetryRecorder(&found) >= 0) {
+    for (int32_t i = 0; i < found.count; ++i) {
+      burnkit::ICdRecorder* recorder = found.recorders[i];
+      burnkit::CBurnerScsi* scsi = nullptr;
+      QString name;
+      uint8_t inquiry[36] = {};
+      if (recorder->GetScsi(&scsi) == 0 && scsi != nullptr && scsi->Inquiry(inquiry, sizeof inquiry) == 0) {
+        char device_name[25] = {};
+        burnkit::DeviceNameFromInquiry(inquiry, device_name);
+        name = QString::fromLatin1(device_name).trimmed();
+      }
+      const QString text = QStringLiteral("[%1:] %2").arg(QChar(recorder->GetDriveLetter()), name);
+      recorders_.push_back({text, recorder});
+      recorder_box_->addItem(text);
+    }
+  }
+  const int again = recorder_box_->findText(chosen);
+  recorder_box_->setCurrentIndex(again >= 0 ? again : (recorders_.empty() ? -1 : 0));
+  recorder_box_->blockSignals(false);
+  FillSpeeds();
+  RefreshCapacity();
+  UpdateControls();
+}
+
+bool CCreatorPanel::AddImageRecorder(const QString& spec) {
+  char error[512] = {};
+  if (burnkit::AddImageRecorder(FromQt(spec).c_str(), error, sizeof error) != 0) {
+    prompt_.ShowMessage(error, config::MessageKind::kWarning);
+    return false;
+  }
+  RescanRecorders();
+  const char letter = burnkit::LetterForDevice(FromQt(spec).c_str());
+  for (std::size_t i = 0; i < recorders_.size(); ++i) {
+    if (recorders_[i].recorder->GetDriveLetter() == letter) recorder_box_->setCurrentIndex(static_cast<int>(i));
+  }
+  return letter != 0;
+}
+
+burnkit::ICdRecorder* CCreatorPanel::ChosenRecorder() const {
+  const int index = recorder_box_->currentIndex();
+  return index < 0 || index >= static_cast<int>(recorders_.size()) ? nullptr
+                                                                    : recorders_[static_cast<std::size_t>(index)].recorder;
+}
+
+void CCreatorPanel::FillSpeeds() {
+  speed_box_->clear();
+  burnkit::ICdRecorder* recorder = ChosenRecorder();
+  burnkit::CBurnerScsi* scsi = nullptr;
+  if (recorder == nullptr || recorder->GetScsi(&scsi) != 0 || scsi == nullptr) return;
+  uint32_t speeds[kMaxSpeeds] = {};
+  const int32_t count = scsi->GetWriteSpeeds(speeds, kMaxSpeeds);
+  for (int32_t i = 0; i < count; ++i) {
+    const int factor = static_cast<int>(speeds[i] / 176);
+    speed_box_->addItem(QStringLiteral("%1x").arg(factor, 2), factor);
+  }
+  speed_box_->setCurrentIndex(speed_box_->count() > 0 ? 0 : -1);
+}
+
+void CCreatorPanel::RefreshCapacity() {
+  const bool audio = disc_type_->currentIndex() <= 0;
+  int32_t status = 0;
+  int32_t capacity_sectors = 0;
+  burnkit::ICdRecorder* recorder = ChosenRecorder();
+  const bool known = !Busy() && recorder != nullptr && recorder->GetDiscState(&status, &capacity_sectors) == 0 &&
+                     capacity_sectors > 0;
+  if (!known) capacity_sectors = kDefaultDiscMinutes * kSectorsPerMinute;
+  double used = 0;
+  double total = 0;
+  QString text;
+  if (audio) {
+    used = list_->TotalSeconds() / 60.0;
+    total = capacity_sectors / static_cast<double>(kSectorsPerMinute);
+    text = Text(rip_text::kCapacityMinutes);
+  } else {
+    const conversion::JobList::LockedRows rows = list_->Jobs().LockRows();
+    for (int row = 0; row < rows.Count(); ++row) used += QFileInfo(ToQt(rows.JobAt(row).source_path)).size();
+    used /= 1048576.0;
+    total = capacity_sectors * 2048.0 / 1048576.0;
+    text = Text(rip_text::kCapacityMegabytes);
+  }
+  capacity_->setRange(0, std::max(1, static_cast<int>(total * 10)));
+  capacity_->setValue(std::min(capacity_->maximum(), static_cast<int>(used * 10)));
+  QString shown = text.arg(used, 0, 'f', 1).arg(total, 0, 'f', 1).arg(std::max(0.0, total - used), 0, 'f', 1);
+  if (!known) shown += QStringLiteral(" (") + Text(rip_text::kCapacityNoDisc) + ')';
+  capacity_->setFormat(shown);
+  const bool over = used > total;
+  capacity_->setProperty("over", over);
+  capacity_->setStyleSheet(over ? QStringLiteral("QProgressBar::chunk { background-color: #d03030; }") : QString());
+}
+
+int CCreatorPanel::AddFiles(const QStringList& paths) {
+  if (Busy()) return 0;
+  int added = 0;
+  for (const QString& path : paths) {
+    const int before = list_->Count();
+    if (list_->Add(FromQt(QFileInfo(path).absoluteFilePath())) >= 0) added += list_->Count() - before;
+  }
+  view_->RecomputeColumnWidths();
+  RefreshCapacity();
+  UpdateControls();
+  return added;
+}
+
+bool CCreatorPanel::Burn() {
+  if (Busy()) return false;
+  if (procedure_ != nullptr) {
+    procedure_->Wait();
+    procedure_.reset();
+  }
+  cdaudio::CdBurnChoices choices;
+  choices.recorder = ChosenRecorder();
+  choices.device_name = FromQt(recorder_box_->currentText());
+  choices.kind = disc_type_->currentIndex() <= 0 ? cdaudio::CompilationKind::kAudioCd
+                                                 : cdaudio::CompilationKind::kDataDisc;
+  choices.copies = copies_->value();
+  choices.speed = speed_box_->currentIndex() < 0 ? -1 : speed_box_->currentData().toInt();
+  choices.gap_seconds = std::max(0, gap_box_->currentIndex());
+  choices.verify = config::ReadIntSetting("verifyburn") == 1;
+  choices.encoder_threads = config::ReadIntSetting("max_running_processes");
+  choices.burn_temp = config::ReadTextSetting("burntemp");
+  choices.converter = options_.converter;
+  choices.working_directory = options_.program_folder;
+  procedure_ = std::make_unique<cdaudio::CdBurnProcedure>(*list_, choices, prompt_, *waiting_, static_cast<cdaudio::CdBurnEvents&>(*this),
+                                                          [](uint32_t id) { return CoreText(id); });
+  progress_->setValue(0);
+  const bool started = procedure_->Start();
+  waiting_->Close();
+  if (started) refresh_timer_.start();
+  UpdateControls();
+  emit BurnStateChanged(Busy());
+  return started;
+}
+
+bool CCreatorPanel::StopBurn() {
+  if (!Busy()) return false;
+  const bool stopped = procedure_->AskAndStop();
+  UpdateControls();
+  return stopped;
+}
+
+bool CCreatorPanel::WaitForBurnEnd(int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (Busy() && clock.elapsed() < timeout_ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  QCoreApplication::processEvents();
+  return !Busy();
+}
+
+cdaudio::CdBurnOutcome CCreatorPanel::Outcome() const {
+  return procedure_ != nullptr ? procedure_->Outcome() : cdaudio::CdBurnOutcome{};
+}
+
+void CCreatorPanel::EraseDisc() {
+  if (Busy()) return;
+  CEraseRewritableDiscDlg dialog(recorders_, recorder_box_->currentIndex(), prompt_, this);
+  dialog.exec();
+  RefreshCapacity();
+}
+
+void CCreatorPanel::UpdateControls() {
+  const bool busy = Busy();
+  for (QWidget* widget : std::initializer_list<QWidget*>{disc_type_, recorder_box_, add_image_, speed_box_, copies_,
+                                                         gap_box_, erase_button_}) {
+    widget->setEnabled(!busy);
+  }
+  burn_button_->setEnabled(!busy && list_->Count() > 0 && !recorders_.empty());
+  stop_button_->setEnabled(busy);
+  model_->SetRunActive(busy);
+}
+
+void CCreatorPanel::BurnEnded() {
+  if (procedure_ == nullptr || procedure_->Busy()) return;
+  procedure_->Wait();
+  refresh_timer_.stop();
+  waiting_->Close();
+  model_->RefreshStatuses();
+  progress_->setValue(0);
+  UpdateControls();
+  RefreshCapacity();
+  emit BurnStateChanged(false);
+}
+
+void CCreatorPanel::Status(const std::string& text) {
+  QMetaObject::invokeMethod(this, [this, shown = ToQt(text)] {
+        status_->setText(shown);
+        waiting_->Close();  // the burn went on: whatever it waited for has come
+      }, Qt::QueuedConnection);
+}
+
+void CCreatorPanel::Progress(int percent) {
+  QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
+}
+
+void CCreatorPanel::EntryChanged(int) {
+  QMetaObject::invokeMethod(this, [this] { model_->RefreshStatuses(); }, Qt::QueuedConnection);
+}
+
+void CCreatorPanel::Ended() {
+  QMetaObject::invokeMethod(this, [this] { BurnEnded(); }, Qt::QueuedConnection);
+}
+
+bool CCreatorPanel::RunCommand(uint32_t id) {
+  using namespace command;
+  switch (id) {
+    case kBurnCd: Burn(); return true;
+    case kStopBurnCd: StopBurn(); return true;
+    case kEraseRewritableCd: EraseDisc(); return true;
+    case kAddFiles: {
+      const QStringList files = QFileDialog::getOpenFileNames(this);
+      if (!files.isEmpty()) AddFiles(files);
+      return true;
+    }
+    case kAddFolder: {
+      const QString folder = QFileDialog::getExistingDirectory(this, Text(129));
+      if (!folder.isEmpty() && !Busy()) {
+        list_->Jobs().AddFolder(std::filesystem::path(FromQt(folder)));
+        RefreshCapacity();
+        UpdateControls();
+      }
+      return true;
+    }
+    case kRemove:
+      if (!Busy()) model_->RemoveSelected();
+      RefreshCapacity();
+      UpdateControls();
+      return true;
+    case kClear:
+      if (!Busy()) {
+        list_->Jobs().SelectAll();
+        model_->RemoveSelected();
+      }
+      RefreshCapacity();
+      UpdateControls();
+      return true;
+    case kSelectAll: list_->Jobs().SelectAll(); view_->SyncSelectionFromList(); return true;
+    case kSelectNone: list_->Jobs().UnselectAll(); view_->SyncSelectionFromList(); return true;
+    default: break;
+  }
+  return false;
+}
+
+}  // namespace tonecast::ui

@@ -1,0 +1,116 @@
+#pragma once
+// CCreatorPanel, the CD creator function's panel: the compilation (the core's
+// creator list, drawn by the media list view), the recorders (optical drives and
+// image recorders), speed, copies, gap and disc type, a capacity bar of the chosen
+// medium, and the burn itself, which is the core's CdBurnProcedure. The panel shows
+// its status and progress and the waiting-for-disc dialog.
+//
+// Threads: the procedure's worker reports through CdBurnEvents, handed to the panel
+// queued. Its questions reach the GUI thread through the prompt. The GUI thread
+// never joins the procedure while it may be asking: it waits serving events.
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/cdaudio/CdBurnProcedure.h"
+#include "app/cdaudio/CdCreatorList.h"
+#include "app/config/Profile.h"
+#include "app/config/UserPrompt.h"
+#include "app/ui/EraseRewritableDiscDlg.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace tonecast::ui {
+
+class MediaListModel;
+class MediaListView;
+class QtDiscWaitingView;
+
+class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
+  Q_OBJECT
+ public:
+  struct Options {
+    std::filesystem::path program_folder;  // holds the "wav" profile
+    std::filesystem::path converter;       // the xcoder of the temporary encodes
+  };
+  CCreatorPanel(config::UserPrompt& prompt, Options options, QWidget* parent = nullptr);
+  ~CCreatorPanel() override;
+
+  int AddFiles(const QStringList& paths);
+  // An image recorder ("image:PATH.cue[?OPTIONS]") joins the recorders and is chosen.
+  bool AddImageRecorder(const QString& spec);
+  void RescanRecorders();
+  // The Burn button; false when nothing was started.
+  bool Burn();
+  bool StopBurn();
+  void EraseDisc();
+  bool Busy() const { return procedure_ != nullptr && procedure_->Busy(); }
+  bool WaitForBurnEnd(int timeout_ms);
+  cdaudio::CdBurnOutcome Outcome() const;
+  bool RunCommand(uint32_t id);
+  void Retranslate();
+  // Reads the chosen medium again and redraws the capacity bar.
+  void RefreshCapacity();
+
+  cdaudio::CdCreatorList& List() { return *list_; }
+  MediaListView* ListView() const { return view_; }
+  QComboBox* RecorderBox() const { return recorder_box_; }
+  QComboBox* DiscTypeBox() const { return disc_type_; }
+  QSpinBox* CopiesBox() const { return copies_; }
+  QProgressBar* CapacityBar() const { return capacity_; }
+  QPushButton* BurnButton() const { return burn_button_; }
+  QPushButton* StopButton() const { return stop_button_; }
+  QLabel* StatusLine() const { return status_; }
+  QtDiscWaitingView* WaitingView() const { return waiting_; }
+  std::vector<RecorderEntry> Recorders() const { return recorders_; }
+
+ signals:
+  void BurnStateChanged(bool busy);
+
+ private:
+  void BuildWidgets();
+  void ReleaseRecorders();
+  void FillSpeeds();
+  void BurnEnded();
+  void UpdateControls();
+  burnkit::ICdRecorder* ChosenRecorder() const;
+
+  // CdBurnEvents, from the procedure's threads.
+  void Status(const std::string& text) override;
+  void Progress(int percent) override;
+  void EntryChanged(int row) override;
+  void Ended() override;
+
+  config::UserPrompt& prompt_;
+  Options options_;
+  std::unique_ptr<config::Profile> encode_profile_;
+  std::unique_ptr<cdaudio::CdCreatorList> list_;
+  std::unique_ptr<MediaListModel> model_;
+  std::vector<RecorderEntry> recorders_;  // owned: released on rescan and at the end
+  std::unique_ptr<cdaudio::CdBurnProcedure> procedure_;
+  QtDiscWaitingView* waiting_ = nullptr;
+  QTimer refresh_timer_;
+
+  MediaListView* view_ = nullptr;
+  QComboBox* disc_type_ = nullptr;
+  QComboBox* recorder_box_ = nullptr;
+  QComboBox* speed_box_ = nullptr;
+  QSpinBox* copies_ = nullptr;
+  QComboBox* gap_box_ = nullptr;
+  QPushButton* add_image_ = nullptr;
+  QProgressBar* capacity_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* burn_button_ = nullptr;
+  QPushButton* stop_button_ = nullptr;
+  QPushButton* erase_button_ = nullptr;
+  std::vector<QLabel*> labels_;
+};
+
+}  // namespace tonecast::ui
