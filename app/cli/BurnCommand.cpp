@@ -408,7 +408,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
   TerminalPrompt prompt("wavecast burn", out, err, options.yes);
   SetAnswers(options, &prompt);
-  TerminalWaitingView waiting(out, err, prompt.Interactive());
+  TerminalWaitingView waiting(err, prompt.Interactive());
   TerminalBurnEvents events(out, list.Jobs());
   CdTextEncoder cdText;
   const bool titlesGiven =

@@ -69,15 +69,14 @@ class TerminalPrompt final : public config::UserPrompt {
 // ends at once (a script never waits forever).
 class TerminalWaitingView final : public cdaudio::DiscWaitingView {
  public:
-  TerminalWaitingView(std::ostream& out, std::ostream& err, bool interactive)
-      : out_(out), err_(err), interactive_(interactive) {}
+  // The texts go to the error stream: they say why the burn cannot go on yet.
+  TerminalWaitingView(std::ostream& err, bool interactive) : err_(err), interactive_(interactive) {}
   void ShowWaiting(const cdaudio::DiscWaitingTexts& texts, bool ignore_shown) override;
   cdaudio::WaitChoice PollChoice(std::chrono::milliseconds wait) override;
   // The reason last shown.
   std::string Reason() const;
 
  private:
-  std::ostream& out_;
   std::ostream& err_;
   const bool interactive_;
   mutable std::mutex view_lock;  // guards the streams and reason_
