@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config::FileProfile profile;
   if (!profile.Load(path)) return 0;
   const std::string text = profile.BuildArguments();
-  const auto list = profile.BuildArgumentList();
+  const auto list = config::ArgumentListOf(profile.BuildConverterOptions());
   if (!text.empty() && list.empty()) __builtin_trap();
   const auto copy = profile.Clone();
   if (copy == nullptr || copy->BuildArguments() != text) __builtin_trap();

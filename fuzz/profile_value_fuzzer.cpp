@@ -44,12 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"title", 0, "", parsed.value, {}},
       {"id3v2", 0, "", "true", {}}};
   const config::BuiltArguments built = config::BuildArgumentsFrom(parameters);
-  if (built.text.find('"') != std::string::npos) {
-    // Quotes in the text only delimit values: an even number of them.
-    std::size_t quotes = 0;
-    for (char c : built.text) quotes += c == '"';
-    if (quotes % 2 != 0) __builtin_trap();
+  // Values reach the converter with their quotes as 0x0B: none is left in a value.
+  for (const config::PassedOption& passed : built.options) {
+    if (passed.value && passed.value->find('"') != std::string::npos) __builtin_trap();
   }
+  if (config::ArgumentListOf(built.options).size() < built.options.size()) __builtin_trap();
   config::ParseDuration(text);
   config::ParseFrameSize(text);
   return 0;

@@ -26,7 +26,7 @@ conversion::CommandLine BuildCdTrackCommandLine(Job& job, const std::string& out
   conversion::ConverterCommandLine line = conversion::ConverterCommandLine::ForConversion(program, job.source_path);
   std::string format = "wav";
   if (job.profile != nullptr) {
-    line.AppendOptions(job.profile->BuildArguments());
+    line.AppendConverterOptions(job.profile->BuildConverterOptions());
     format = job.profile->GetFormat();
   }
   // An audio CD holds nothing else; later options win in the converter.

@@ -4,7 +4,6 @@
 
 #include "app/cdaudio/DiscId.h"
 #include "app/config/IniDocument.h"
-#include "app/config/ProfileWriter.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/platform/AtomicFile.h"
 
@@ -53,19 +52,18 @@ bool WriteCacheFile(const std::filesystem::path& file, const DiscInfo& info, Gen
   const std::string genre = info.genre.empty() && genre_default == GenreDefault::kOther ? "Other" : info.genre;
   // A new key goes right below its section header: keys are set from the last so
   // that a new file reads in the usual order.
-  config::SetIniKey(lines, kInfoSection, "YEAR", OneLine(info.year));
-  config::SetIniKey(lines, kInfoSection, "GENRE", OneLine(genre));
-  config::SetIniKey(lines, kInfoSection, "ALBUM", OneLine(info.album));
-  config::SetIniKey(lines, kInfoSection, "ARITIST", OneLine(info.artist));
+  config::ini::SetKey(lines, kInfoSection, "YEAR", OneLine(info.year));
+  config::ini::SetKey(lines, kInfoSection, "GENRE", OneLine(genre));
+  config::ini::SetKey(lines, kInfoSection, "ALBUM", OneLine(info.album));
+  config::ini::SetKey(lines, kInfoSection, "ARITIST", OneLine(info.artist));
   for (std::size_t i = info.titles.size(); i-- > 0;) {
     char key[32];
     std::snprintf(key, sizeof key, "Track%02zu", i);
-    config::SetIniKey(lines, kMusicSection, key, OneLine(info.titles[i]));
+    config::ini::SetKey(lines, kMusicSection, key, OneLine(info.titles[i]));
   }
-  config::SetIniKey(lines, kMusicSection, "Total", std::to_string(info.titles.size()));
+  config::ini::SetKey(lines, kMusicSection, "Total", std::to_string(info.titles.size()));
   const std::string_view end = line_ends == LineEnds::kUnix ? "\n" : "\r\n";
-  std::string text;
-  for (const std::string& line : lines) (text += line) += end;
+  const std::string text = config::ini::JoinLines(lines, end);
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   return platform::ReplaceFileAtomically(file, text);

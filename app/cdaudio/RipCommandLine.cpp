@@ -38,13 +38,9 @@ bool HoldsTags(std::string_view format) {
 
 void AppendTags(conversion::ConverterCommandLine& line, const RipTags& tags) {
   const std::pair<const char*, const std::string*> fields[] = {
-      {" -title ", &tags.title}, {" -album ", &tags.album}, {" -author ", &tags.artist},
-      {" -genre ", &tags.genre}, {" -year ", &tags.year}};
-  for (const auto& [option, value] : fields) {
-    line.AppendOptions(option);
-    line.AppendQuoted(*value);
-    line.AppendOptions(" ");
-  }
+      {"-title", &tags.title}, {"-album", &tags.album}, {"-author", &tags.artist},
+      {"-genre", &tags.genre}, {"-year", &tags.year}};
+  for (const auto& [option, value] : fields) line.AppendOption(option, *value, true);
 }
 
 // " -NAME VALUE" with the blank after it when `trailing_blank`.
@@ -83,7 +79,7 @@ conversion::CommandLine BuildRipCommandLine(const std::filesystem::path& program
   const std::string bitrate = NumberOption("ab", encoding.bitrate_kbps, true);
   const std::string volume = NumberOption("vol", RipVolumeArgument(encoding.volume_factor), true);
   auto append_codec = [&] {
-    if (!encoding.codec.empty()) line.AppendOptions(" -acodec " + encoding.codec);
+    if (!encoding.codec.empty()) line.AppendOption("-acodec", encoding.codec, false);
   };
 
   if (encoding.format == "mp3") {
@@ -99,7 +95,7 @@ conversion::CommandLine BuildRipCommandLine(const std::filesystem::path& program
     if (HoldsTags(encoding.format)) AppendTags(line, tags);
   }
   if (encoding.format != "flac" && encoding.format != Lower(encoding.extension))
-    line.AppendOptions(" -f " + encoding.format + " ");
+    line.AppendOption("-f", encoding.format, false);
   line.AppendOutput(output);
   return line.Build();
 }

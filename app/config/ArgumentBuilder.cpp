@@ -131,78 +131,75 @@ FrameSize ParseFrameSize(std::string_view text) {
 
 BuiltArguments BuildArgumentsFrom(std::span<const ProfileParameter> parameters) {
   BuiltArguments built;
-  std::string& text = built.text;
   bool want_v1 = false;
   bool want_v2 = false;
   bool tag_seen = false;
 
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const ProfileParameter& parameter = parameters[i];
+  for (const ProfileParameter& parameter : parameters) {
     const std::string_view name = parameter.name;
     const uint32_t flags = OptionFlags(name);
     // The volume reaches the converter through the command-line frame only.
     if (EqualsIgnoringCase(name, "vol_factor")) continue;
-
-    if (!parameter.value.empty() && (flags & OPTF_NOT_PASSED) == 0) {
-      if ((flags & OPTF_TAG_FIELD) != 0) tag_seen = true;
-      if ((flags & OPTF_SWITCH) != 0) {
-        if (IsTrueWord(parameter.value)) {
-          if (name == "id3v1") {
-            want_v1 = true;
-          } else if (name == "id3v2") {
-            want_v2 = true;
-          } else {
-            text += '-';
-            text += name;
-            built.list.push_back("-" + std::string(name));
-          }
-        }
+    if (parameter.value.empty() || (flags & OPTF_NOT_PASSED) != 0) continue;
+    if ((flags & OPTF_TAG_FIELD) != 0) tag_seen = true;
+    if ((flags & OPTF_SWITCH) != 0) {
+      if (!IsTrueWord(parameter.value)) continue;
+      if (name == "id3v1") {
+        want_v1 = true;
+      } else if (name == "id3v2") {
+        want_v2 = true;
       } else {
-        if (EqualsIgnoringCase(name, "ss")) {
-          built.parsed.start_offset_us = ParseDuration(parameter.value);
-        } else if (EqualsIgnoringCase(name, "t")) {
-          built.parsed.duration_us = ParseDuration(parameter.value);
-        } else if (EqualsIgnoringCase(name, "s")) {
-          built.parsed.frame_size = ParseFrameSize(parameter.value);
-          continue;
-        } else if (EqualsIgnoringCase(name, "outfilename")) {
-          built.parsed.output_file_name = parameter.value;
-          continue;
-        }
-        const bool keep_case = (flags & OPTF_KEEP_CASE) != 0;
-        const bool is_default = keep_case ? parameter.value == parameter.default_value
-                                          : EqualsIgnoringCase(parameter.value, parameter.default_value);
-        if (!is_default) {
-          std::string value(TrimBlanks(parameter.value));
-          if (!keep_case) value = ToLowerAscii(value);
-          built.list.push_back("-" + std::string(name));
-          built.list.push_back(value);
-          for (char& c : value) {
-            if (c == '"') c = kQuoteStandIn;
-          }
-          text += '-';
-          text += name;
-          text += " \"";
-          text += value;
-          text += "\" ";
-        }
+        built.options.push_back({"-" + std::string(name), std::nullopt});
       }
+      continue;
     }
-    if (!text.empty() && i + 1 < parameters.size()) text += ' ';
+    if (EqualsIgnoringCase(name, "ss")) {
+      built.parsed.start_offset_us = ParseDuration(parameter.value);
+    } else if (EqualsIgnoringCase(name, "t")) {
+      built.parsed.duration_us = ParseDuration(parameter.value);
+    } else if (EqualsIgnoringCase(name, "s")) {
+      built.parsed.frame_size = ParseFrameSize(parameter.value);
+      continue;
+    } else if (EqualsIgnoringCase(name, "outfilename")) {
+      built.parsed.output_file_name = parameter.value;
+      continue;
+    }
+    const bool keep_case = (flags & OPTF_KEEP_CASE) != 0;
+    const bool is_default = keep_case ? parameter.value == parameter.default_value
+                                      : EqualsIgnoringCase(parameter.value, parameter.default_value);
+    if (is_default) continue;
+    std::string value(TrimBlanks(parameter.value));
+    if (!keep_case) value = ToLowerAscii(value);
+    for (char& c : value) {
+      if (c == '"') c = kQuoteStandIn;
+    }
+    built.options.push_back({"-" + std::string(name), std::move(value)});
   }
 
   // ID3 switches only with a tag value to write, and always last.
-  if (tag_seen) {
-    if (want_v1) {
-      text += "-id3v1 ";
-      built.list.emplace_back("-id3v1");
-    }
-    if (want_v2) {
-      text += "-id3v2 ";
-      built.list.emplace_back("-id3v2");
-    }
-  }
+  if (tag_seen && want_v1) built.options.push_back({"-id3v1", std::nullopt});
+  if (tag_seen && want_v2) built.options.push_back({"-id3v2", std::nullopt});
   return built;
+}
+
+std::vector<std::string> ArgumentListOf(std::span<const PassedOption> options) {
+  std::vector<std::string> list;
+  for (const PassedOption& option : options) {
+    list.push_back(option.name);
+    if (option.value) list.push_back(*option.value);
+  }
+  return list;
+}
+
+std::string ArgumentTextOf(std::span<const PassedOption> options) {
+  std::string text;
+  for (const PassedOption& option : options) {
+    if (!text.empty()) text += ' ';
+    text += option.name;
+    text += ' ';
+    if (option.value) text += '"' + *option.value + "\" ";
+  }
+  return text;
 }
 
 }  // namespace tonecast::config

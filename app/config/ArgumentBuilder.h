@@ -1,5 +1,5 @@
 #pragma once
-// Turns a profile's parameters into the converter's argument text, and parses
+// Turns a profile's parameters into the converter's options, and parses
 // the duration and frame-size values that the scheduler and the naming need.
 #include <cstdint>
 #include <optional>
@@ -26,16 +26,29 @@ struct ParsedArguments {
   std::string output_file_name; // `outfilename`
 };
 
+// One option for the converter: "-name", then the value when it has one. Double
+// quotes inside values are replaced by 0x0B, which the converter reads back as
+// quotes.
+struct PassedOption {
+  std::string name;  // with its leading dash
+  std::optional<std::string> value;
+  bool operator==(const PassedOption&) const = default;
+};
+
 struct BuiltArguments {
-  // The text: `-name "value" ` per valued option, `-name` per switch, the ID3
-  // switches last. Double quotes inside values are replaced by 0x0B.
-  std::string text;
-  // The same as an argument list; values are passed as they are (no 0x0B).
-  std::vector<std::string> list;
+  // In order, the ID3 switches last. The argument list and the text both come
+  // from these.
+  std::vector<PassedOption> options;
   ParsedArguments parsed;
 };
 
 BuiltArguments BuildArgumentsFrom(std::span<const ProfileParameter> parameters);
+
+// "-ab", "128", "-hq", ...: what the converter receives.
+std::vector<std::string> ArgumentListOf(std::span<const PassedOption> options);
+// The text shown for the options: `-name "value" ` per valued option, `-name `
+// per switch, a blank between options.
+std::string ArgumentTextOf(std::span<const PassedOption> options);
 
 // [-](HH:MM:SS | seconds)[.ffffff] in microseconds; 0 for anything else
 // (such as "Full") and for values that do not fit.

@@ -65,6 +65,27 @@ std::string ValueOf(std::string_view line) {
   return std::string(Trim(value, '"'));
 }
 
+void SetKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+            std::string_view value) {
+  const std::string key_line = std::string(key) + " = " + std::string(value);
+  std::optional<std::size_t> header = FindSection(lines, section);
+  if (!header) {
+    lines.push_back("[" + std::string(section) + "]");
+    header = lines.size() - 1;
+  }
+  if (std::optional<std::size_t> line = FindKey(lines, *header, key)) {
+    lines[*line] = key_line;
+  } else {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*header + 1), key_line);
+  }
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view line_end) {
+  std::string text;
+  for (const std::string& line : lines) (text += line) += line_end;
+  return text;
+}
+
 std::int32_t ParseIniInt(std::string_view value) {
   const bool hexadecimal = value.find("0x") != std::string_view::npos || value.find("0X") != std::string_view::npos;
   std::size_t i = 0;
@@ -153,19 +174,8 @@ bool IniDocument::WriteIniString(std::string_view section, std::string_view key,
   if (!EnsureMember(path)) return false;
   const std::string mapped = MapPath(path);
   if (!LoadDocument(mapped)) return false;
-  const std::string key_line = std::string(key) + " = " + std::string(value);
-  std::optional<std::size_t> header = ini::FindSection(lines_, section);
-  if (!header) {
-    lines_.push_back("[" + std::string(section) + "]");
-    header = lines_.size() - 1;
-  }
-  if (std::optional<std::size_t> line = ini::FindKey(lines_, *header, key)) {
-    lines_[*line] = key_line;
-  } else {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*header + 1), key_line);
-  }
-  std::string text;
-  for (const std::string& line : lines_) text += line + "\r\n";
+  ini::SetKey(lines_, section, key, value);
+  const std::string text = ini::JoinLines(lines_);
   // The held lines are now ahead of the package (or were never saved): read
   // afresh next time.
   held_path_.clear();

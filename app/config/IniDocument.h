@@ -37,6 +37,13 @@ std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, std::s
                                    std::string_view key);
 // The trimmed value of a key line.
 std::string ValueOf(std::string_view line);
+// Sets `key = value` in `section`: an existing key line (first match) is
+// replaced, a new key goes directly below its section header, and a missing
+// section is added at the end. The one place that writes INI keys.
+void SetKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+            std::string_view value);
+// The lines as text, each followed by `line_end`.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view line_end = "\r\n");
 // The value as ReadIniInt reads it: hexadecimal when it holds "0x"/"0X", else
 // the leading decimal digits (0 when none); saturated to 32 bits.
 std::int32_t ParseIniInt(std::string_view value);

@@ -64,17 +64,13 @@ std::size_t Profile::GetPresets(std::string_view name, std::vector<std::string>&
   return list.size();
 }
 
-std::string Profile::BuildArguments() {
+std::vector<PassedOption> Profile::BuildConverterOptions() {
   BuiltArguments built = BuildArgumentsFrom(parameters_);
   parsed_ = std::move(built.parsed);
-  return std::move(built.text);
+  return std::move(built.options);
 }
 
-std::vector<std::string> Profile::BuildArgumentList() {
-  BuiltArguments built = BuildArgumentsFrom(parameters_);
-  parsed_ = std::move(built.parsed);
-  return std::move(built.list);
-}
+std::string Profile::BuildArguments() { return ArgumentTextOf(BuildConverterOptions()); }
 
 int64_t Profile::GetStartOffset() {
   BuildArguments();

@@ -49,12 +49,12 @@ class Profile {
   // Appends the presets to `list`; returns the list's new count.
   std::size_t GetPresets(std::string_view name, std::vector<std::string>& list) const;
 
-  // The argument text for the converter; refreshes the parsed values below.
+  // The options the converter is started with (as an argument list, never through
+  // text); refreshes the parsed values below.
+  std::vector<PassedOption> BuildConverterOptions();
+  // The text shown for those options (ArgumentTextOf); refreshes them too.
   std::string BuildArguments();
-  // The same arguments as an argument list ("-ab", "128", ...), for starting the
-  // converter without a shell. Refreshes the parsed values too.
-  std::vector<std::string> BuildArgumentList();
-  // Each runs BuildArguments first.
+  // Each builds the options first.
   int64_t GetStartOffset();   // `ss` in microseconds
   int64_t GetDuration();      // `t` in microseconds, 0 for the whole input
   FrameSize GetFrameSize();   // `s`, 0x0 when not set

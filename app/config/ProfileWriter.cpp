@@ -16,27 +16,10 @@ template <typename Edit>
 bool RewriteProfile(std::string_view path, Edit edit) {
   std::vector<std::string> lines = ReadProfileLines(path).value_or(std::vector<std::string>{});
   if (!edit(lines)) return false;
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return WriteMember(MapPath(path), text);
+  return WriteMember(MapPath(path), ini::JoinLines(lines));
 }
 
 }  // namespace
-
-void SetIniKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
-               std::string_view value) {
-  const std::string key_line = std::string(key) + " = " + std::string(value);
-  std::optional<std::size_t> header = ini::FindSection(lines, section);
-  if (!header) {
-    lines.push_back("[" + std::string(section) + "]");
-    header = lines.size() - 1;
-  }
-  if (std::optional<std::size_t> line = ini::FindKey(lines, *header, key)) {
-    lines[*line] = key_line;
-  } else {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*header + 1), key_line);
-  }
-}
 
 bool WriteProfileFile(std::string_view path, std::string_view display_name, const FileProfile& source,
                       const Profile& edited) {
@@ -47,12 +30,12 @@ bool WriteProfileFile(std::string_view path, std::string_view display_name, cons
                                    {"ExtName", source.GetExtName()}};
     for (const auto& [key, value] : keys) {
       if (BreaksALine(value)) return false;
-      SetIniKey(lines, "Main", key, value);
+      ini::SetKey(lines, "Main", key, value);
     }
     for (const ProfileParameter& record : source.Records()) {
       const std::string value = SavedParameterValue(record, edited.GetValue(record.name));
       if (BreaksALine(value)) return false;
-      SetIniKey(lines, "Parameter", record.name, value);
+      ini::SetKey(lines, "Parameter", record.name, value);
     }
     return true;
   });
@@ -61,7 +44,7 @@ bool WriteProfileFile(std::string_view path, std::string_view display_name, cons
 bool WriteProfileName(std::string_view path, std::string_view display_name) {
   return RewriteProfile(path, [&](std::vector<std::string>& lines) {
     if (BreaksALine(display_name)) return false;
-    SetIniKey(lines, "Main", "Name", display_name);
+    ini::SetKey(lines, "Main", "Name", display_name);
     return true;
   });
 }

@@ -1,22 +1,16 @@
 #pragma once
-// Writing profile files (Save, Save as, Rename). The keys are set as the INI
-// document sets them — an existing key line is replaced, a new one goes directly
+// Writing profile files (Save, Save as, Rename). The keys are set by the INI
+// writer (ini::SetKey) — an existing key line is replaced, a new one goes directly
 // under its section header, so the keys of a new file stand in reverse order of
 // writing — but the finished file is stored in one package update, so a failure
 // part-way never leaves half a profile in user.pkg.
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tonecast::config {
 
 class FileProfile;
 class Profile;
-
-// Sets `key = value` in `section` of `lines`, adding the section at the end when
-// it is missing.
-void SetIniKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
-               std::string_view value);
 
 // Main/Name = `display_name`, Main/SName, Main/Format, Main/ExtName of `source`,
 // then one Parameter key per record of `source` with the current value taken

@@ -42,7 +42,7 @@ CommandLine BuildConversionCommandLine(Job& job, const std::string& output_path,
                                        const std::filesystem::path& program) {
   ConverterCommandLine line = ConverterCommandLine::ForConversion(program, job.source_path);
   config::Profile* profile = job.profile.get();
-  if (profile != nullptr) line.AppendOptions(profile->BuildArguments());
+  if (profile != nullptr) line.AppendConverterOptions(profile->BuildConverterOptions());
   // The FLAC muxer is chosen by name; an audio-codec option would name none.
   if (EndsWithIgnoringCase(output_path, "flac")) line.ReplaceOptionWord("-acodec", "-f");
   char volume[32];
@@ -51,11 +51,8 @@ CommandLine BuildConversionCommandLine(Job& job, const std::string& output_path,
   if (profile != nullptr) {
     const std::string format = profile->GetFormat();
     const std::string extension = profile->GetExtName();
-    if (format != extension) line.AppendOptions(" -f " + format + " ");
-    if (EqualsIgnoringAsciiCase(extension, "aac")) {
-      line.AppendOptions(" -ac ");
-      line.AppendQuoted(profile->GetValue("ac"));
-    }
+    if (format != extension) line.AppendOption("-f", format, false);
+    if (EqualsIgnoringAsciiCase(extension, "aac")) line.AppendOption("-ac", profile->GetValue("ac"), true);
     if (EqualsIgnoringAsciiCase(extension, "wma") || EqualsIgnoringAsciiCase(extension, "m4a") ||
         EqualsIgnoringAsciiCase(extension, "mp4")) {
       line.AppendOptions(" -vn ");

@@ -55,6 +55,32 @@ void ConverterCommandLine::AppendText(std::string_view text, bool is_option) {
 
 void ConverterCommandLine::AppendOptions(std::string_view text) { AppendText(text, true); }
 
+void ConverterCommandLine::AppendConverterOptions(std::span<const config::PassedOption> options) {
+  bool first = true;
+  for (const config::PassedOption& option : options) {
+    if (!first) pieces_.push_back({PieceKind::kBlanks, " ", true});
+    first = false;
+    pieces_.push_back({PieceKind::kWord, option.name, true});
+    pieces_.push_back({PieceKind::kBlanks, " ", true});
+    if (option.value) {
+      AppendQuoted(*option.value);
+      pieces_.push_back({PieceKind::kBlanks, " ", true});
+    }
+  }
+}
+
+void ConverterCommandLine::AppendOption(std::string_view name, std::string_view value, bool quoted) {
+  pieces_.push_back({PieceKind::kBlanks, " ", true});
+  pieces_.push_back({PieceKind::kWord, std::string(name), true});
+  pieces_.push_back({PieceKind::kBlanks, " ", true});
+  if (quoted || value.empty() || value.find_first_of(" \t\"") != std::string_view::npos) {
+    AppendQuoted(value);
+  } else {
+    pieces_.push_back({PieceKind::kValue, std::string(value), false});
+  }
+  pieces_.push_back({PieceKind::kBlanks, " ", true});
+}
+
 void ConverterCommandLine::AppendQuoted(std::string_view value) {
   pieces_.push_back({PieceKind::kQuoted, std::string(value), false});
 }
@@ -94,6 +120,7 @@ std::vector<std::string> ConverterCommandLine::Arguments() const {
         in_argument = false;
         break;
       case PieceKind::kWord:
+      case PieceKind::kValue:
       case PieceKind::kQuoted:
         current += piece.text;
         in_argument = true;  // "" alone is an empty argument
@@ -117,6 +144,7 @@ std::string ConverterCommandLine::Text() const {
         break;
       case PieceKind::kBlanks:
       case PieceKind::kWord:
+      case PieceKind::kValue:
         text += piece.text;
         break;
       case PieceKind::kQuoted:

@@ -2,15 +2,16 @@
 // The converter's command line: the program, " -qmor -y ", -i and the source, the
 // options, and the output path last. It is built as an argument list for starting the
 // converter and, alongside, as the text that logs and messages show, with every blank
-// and quote where the frame puts them. Option text (a profile's arguments, " -vol
-// 256 " and the like) is split into arguments at blanks; a double-quoted run is one
-// argument without its quotes. File names are always single arguments, whatever
-// characters they hold.
+// and quote where the frame puts them. A profile's options, option values and file
+// names are always whole arguments, whatever characters they hold; only the frame's
+// own fixed option text (" -vol  256 " and the like) is split at blanks.
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/config/ArgumentBuilder.h"
 #include "app/conversion/CommandLine.h"
 
 namespace tonecast::conversion {
@@ -26,10 +27,16 @@ class ConverterCommandLine {
   // CD-rip frame: program, " -qmor -y -i ", the quoted source.
   static ConverterCommandLine ForRip(const std::filesystem::path& program, std::string_view source);
 
-  // Option text: blanks and tabs separate arguments; a double-quoted run belongs to
-  // its argument without the quotes (an unclosed quote runs to the end); backslashes
-  // are ordinary characters. The text is shown exactly as given.
+  // The frame's own fixed option text, never a value from a profile, a file or the
+  // user: blanks and tabs separate arguments; a double-quoted run belongs to its
+  // argument without the quotes (an unclosed quote runs to the end); backslashes are
+  // ordinary characters. The text is shown exactly as given.
   void AppendOptions(std::string_view text);
+  // A profile's options, shown as ArgumentTextOf shows them.
+  void AppendConverterOptions(std::span<const config::PassedOption> options);
+  // An option and its value, each one argument, shown as " -name value " (the
+  // value in double quotes when `quoted` or when it holds a blank or a quote).
+  void AppendOption(std::string_view name, std::string_view value, bool quoted);
   // One argument, shown in double quotes.
   void AppendQuoted(std::string_view value);
   // Replaces every option argument that is exactly `word`, unquoted and on its own
@@ -43,7 +50,8 @@ class ConverterCommandLine {
   CommandLine Build() const { return CommandLine{Arguments(), Text()}; }
 
  private:
-  enum class PieceKind { kProgram, kBlanks, kWord, kQuoted };
+  // kValue: an option value shown without quotes, one argument whatever it holds.
+  enum class PieceKind { kProgram, kBlanks, kWord, kValue, kQuoted };
   struct Piece {
     PieceKind kind;
     std::string text;        // for kQuoted the value without its quotes

@@ -204,7 +204,7 @@ std::string MakeOutputPath(Job& job, int row, const std::set<std::string>& reser
   std::string name;
   std::string extension;
   if (job.profile != nullptr) {
-    job.profile->BuildArguments();  // makes the output file name current
+    job.profile->BuildConverterOptions();  // makes the output file name current
     name = job.profile->OutputFileNameTemplate();
     extension = job.profile->GetExtName();
   }

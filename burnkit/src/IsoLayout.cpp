@@ -3,8 +3,10 @@
 // directory extents, and the file data, everything in breadth-first order.
 #include "burnkit/src/IsoLayout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace tonecast::burnkit::detail {
 namespace {
@@ -49,6 +51,18 @@ char32_t DecodeUtf8(const unsigned char* text, size_t length, size_t* i) {
   return code;
 }
 
+// ECMA-119 ordering of two identifier parts: the shorter is taken as padded
+// with blanks.
+int ComparePadded(std::u16string_view a, std::u16string_view b) {
+  const size_t length = std::max(a.size(), b.size());
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t left = i < a.size() ? a[i] : u' ';
+    const char16_t right = i < b.size() ? b[i] : u' ';
+    if (left != right) return left < right ? -1 : 1;
+  }
+  return 0;
+}
+
 struct Walker {
   ITree* tree;
   IsoLayout* layout;
@@ -88,6 +102,42 @@ std::u16string JolietIdentifier(const char* name, uint32_t maxUnits) {
   return units;
 }
 
+std::vector<ITree::Node> OrderedChildren(ITree* tree, ITree::Node directory, bool joliet) {
+  std::vector<ITree::Node> nodes;
+  if (!joliet) {
+    for (ITree::Node child = tree->firstChild(directory); child != nullptr; child = tree->nextSibling(child)) {
+      nodes.push_back(child);
+    }
+    return nodes;
+  }
+  struct Named {
+    ITree::Node node;
+    std::u16string name;
+    size_t dot;  // where a file's extension begins; the whole name for a folder
+  };
+  std::vector<Named> children;
+  for (ITree::Node child = tree->firstChild(directory); child != nullptr; child = tree->nextSibling(child)) {
+    Named named{child, JolietIdentifier(tree->jolietName(child)), 0};
+    const CITEM* item = tree->item(child);
+    const size_t dot = named.name.rfind(u'.');
+    named.dot = item != nullptr && !item->IsDirectory() && dot != std::u16string::npos ? dot : named.name.size();
+    children.push_back(std::move(named));
+  }
+  std::stable_sort(children.begin(), children.end(), [](const Named& a, const Named& b) {
+    const std::u16string_view left(a.name);
+    const std::u16string_view right(b.name);
+    const int byName = ComparePadded(left.substr(0, a.dot), right.substr(0, b.dot));
+    if (byName != 0) return byName < 0;
+    const int byExtension = ComparePadded(left.substr(std::min(a.dot + 1, left.size())),
+                                          right.substr(std::min(b.dot + 1, right.size())));
+    if (byExtension != 0) return byExtension < 0;
+    return a.name < b.name;
+  });
+  nodes.reserve(children.size());
+  for (const Named& named : children) nodes.push_back(named.node);
+  return nodes;
+}
+
 bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error) {
   Walker walk{tree, layout, error};
   if (tree == nullptr) return walk.Fail("no item tree");
@@ -125,6 +175,18 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
       jolietPathBytes > std::numeric_limits<uint32_t>::max() / 2) {
     return walk.Fail("the path tables are too large");
   }
+  // The Joliet path table numbers the same folders in its own order.
+  layout->jolietDirectories.push_back(root);
+  layout->jolietNumbers[root] = 1;
+  for (size_t index = 0; index < layout->jolietDirectories.size(); ++index) {
+    for (const ITree::Node child : OrderedChildren(tree, layout->jolietDirectories[index], true)) {
+      const CITEM* item = tree->item(child);
+      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (!item->IsDirectory()) continue;
+      layout->jolietDirectories.push_back(child);
+      layout->jolietNumbers[child] = static_cast<uint16_t>(layout->jolietDirectories.size());
+    }
+  }
   layout->isoPathTableBytes = static_cast<uint32_t>(isoPathBytes);
   layout->jolietPathTableBytes = static_cast<uint32_t>(jolietPathBytes);
   uint64_t next = uint64_t{startSector} + kFirstPathTableSector;
@@ -137,15 +199,16 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
   layout->jolietPathTableM = static_cast<uint32_t>(next);
   next += SectorsFor(jolietPathBytes);
 
-  // Directory extents: ISO 9660 ones first, then the Joliet ones, same order.
+  // Directory extents: ISO 9660 ones first, then the Joliet ones, the folders in
+  // the same order.
   for (int pass = 0; pass < 2; ++pass) {
     const bool joliet = pass == 1;
     (joliet ? layout->jolietDirectoriesStart : layout->isoDirectoriesStart) =
         static_cast<uint32_t>(next);
     for (const ITree::Node directory : layout->directories) {
       uint64_t used = kDotRecordsBytes;
-      for (ITree::Node child = tree->firstChild(directory); child != nullptr;
-           child = tree->nextSibling(child)) {
+      // Where records fall depends on their order: size them in the order written.
+      for (const ITree::Node child : OrderedChildren(tree, directory, joliet)) {
         const uint32_t identifierBytes =
             joliet ? static_cast<uint32_t>(2 * JolietIdentifier(tree->jolietName(child)).size())
                    : static_cast<uint32_t>(IsoIdentifier(tree->name(child)).size());

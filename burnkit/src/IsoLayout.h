@@ -4,6 +4,7 @@
 // byte is streamed; the streamer then writes exactly these sectors in order.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "burnkit/IsoImage.h"
@@ -24,6 +25,12 @@ std::string IsoIdentifier(const char* name, uint32_t maxBytes = kIsoNameMaxBytes
 // UTF-8 to UTF-16 (invalid bytes become U+FFFD), cut at maxUnits without splitting
 // a surrogate pair.
 std::u16string JolietIdentifier(const char* name, uint32_t maxUnits = kJolietNameMaxUnits);
+
+// The children of a directory in the order its records are written: the tree's
+// order (the caller sorts by ISO 9660 names) or, for Joliet, the order of the
+// Joliet identifiers, compared as UCS-2 with the shorter padded by blanks, a
+// file's name before its extension. Sizing and writing both call this.
+std::vector<ITree::Node> OrderedChildren(ITree* tree, ITree::Node directory, bool joliet);
 
 // Bytes of a directory record with an identifier of `identifierBytes`
 // (a pad byte follows an even-length identifier).
@@ -46,6 +53,10 @@ inline uint64_t PlaceRecord(uint64_t used, uint32_t recordBytes) {
 struct IsoLayout {
   uint32_t startSector = 0;
   std::vector<ITree::Node> directories;  // breadth-first; [0] is the root
+  // Breadth-first in Joliet order, and each folder's number in the Joliet path table
+  // (CITEM::directoryNumber is its number in the ISO 9660 one).
+  std::vector<ITree::Node> jolietDirectories;
+  std::unordered_map<ITree::Node, uint16_t> jolietNumbers;
   uint32_t isoPathTableBytes = 0;
   uint32_t jolietPathTableBytes = 0;
   uint32_t isoPathTableL = 0;  // first sectors of the four path tables

@@ -263,7 +263,7 @@ class ImageStreamer {
                                           : (bigEndian ? layout_.isoPathTableM : layout_.isoPathTableL);
     if (out_.sector() != expectedStart) return Fail("the image does not match its layout");
     uint64_t bytes = 0;
-    for (const ITree::Node directory : layout_.directories) {
+    for (const ITree::Node directory : joliet ? layout_.jolietDirectories : layout_.directories) {
       const CITEM* item = tree_->item(directory);
       if (item == nullptr) return Fail("the tree could not give an item");
       const bool isRoot = directory == layout_.directories.front();
@@ -281,15 +281,21 @@ class ImageStreamer {
       const ITree::Node parentNode = isRoot ? directory : tree_->parent(directory);
       const CITEM* parent = parentNode != nullptr ? tree_->item(parentNode) : nullptr;
       if (parent == nullptr) return Fail("the tree could not give a folder's parent");
+      uint16_t parentNumber = parent->directoryNumber;
+      if (joliet) {
+        const auto found = layout_.jolietNumbers.find(parentNode);
+        if (found == layout_.jolietNumbers.end()) return Fail("the image does not match its layout");
+        parentNumber = found->second;
+      }
       uint8_t record[8 + 2 * kJolietNameMaxUnits + 1] = {};
       record[0] = static_cast<uint8_t>(identifier.size());
       const uint32_t extent = joliet ? item->jolietDirExtent : item->isoDirExtent;
       if (bigEndian) {
         Put32BE(record + 2, extent);
-        Put16BE(record + 6, parent->directoryNumber);
+        Put16BE(record + 6, parentNumber);
       } else {
         Put32LE(record + 2, extent);
-        Put16LE(record + 6, parent->directoryNumber);
+        Put16LE(record + 6, parentNumber);
       }
       std::memcpy(record + 8, identifier.data(), identifier.size());
       const uint32_t length = PathTableRecordBytes(static_cast<uint32_t>(identifier.size()));
@@ -318,8 +324,7 @@ class ImageStreamer {
     DotRecord(record, *parent, joliet, 1);
     if (!out_.Put(record, 34)) return Fail("writing the image failed");
     uint64_t used = kDotRecordsBytes;
-    for (ITree::Node child = tree_->firstChild(directory); child != nullptr;
-         child = tree_->nextSibling(child)) {
+    for (const ITree::Node child : OrderedChildren(tree_, directory, joliet)) {
       const CITEM* item = tree_->item(child);
       if (item == nullptr) return Fail("the tree could not give an item");
       std::string identifier;

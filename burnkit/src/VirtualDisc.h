@@ -79,8 +79,9 @@ class VirtualDisc {
   void SetCdTextPacks(std::vector<uint8_t> packs) { cdTextPacks_ = std::move(packs); }
   const std::vector<uint8_t>& cdTextPacks() const { return cdTextPacks_; }
 
-  // BIN/CUE: PATH.cue names PATH.bin (same stem). Both written atomically (temporary
-  // file, fsync, rename); CD-TEXT packs go to PATH.cdt when there are any.
+  // BIN/CUE: PATH.cue names PATH.bin (same stem). Replaced as a pair: a crash or a
+  // failure at any step leaves a cue sheet naming a complete BIN (for a moment the
+  // BIN may be PATH.next.bin); CD-TEXT packs go to PATH.cdt when there are any.
   bool SaveImage(const std::string& cuePath, std::string* error) const;
   // Removes the files SaveImage writes for cuePath.
   static void RemoveImage(const std::string& cuePath);

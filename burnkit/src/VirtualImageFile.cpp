@@ -1,7 +1,9 @@
 // BIN/CUE files of the virtual recorder's disc. The BIN holds raw 2352-byte
 // sectors from LBA 0 (track 1's INDEX 01) to the last track's end; addresses in the
 // cue sheet are offsets into that file, so a multi-session disc keeps its layout.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -118,6 +120,32 @@ std::string CueText(const std::string& text) {
   return shown;
 }
 
+// The name of the BIN the cue sheet at cuePath names now ("" when none).
+std::string CurrentBinName(const std::string& cuePath) {
+  std::ifstream in(cuePath, std::ios::binary);
+  std::string content(kMaxCueBytes, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<size_t>(in.gcount()));
+  std::istringstream lines(content);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() > kMaxLineLength) continue;
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.size() >= 2 && words[0] == "FILE") return words[1];
+  }
+  return {};
+}
+
+// Makes the renames and unlinks done so far in path's folder durable, so that a
+// crash cannot bring back an older name after a later step.
+void SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) const {
@@ -129,7 +157,14 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
   for (const VirtualTrack& track : tracks_) {
     end = std::max(end, track.End());
   }
-  const std::string binPath = BinPathFor(cuePath) + ".bin";
+  // The cue sheet names its BIN, and the two are replaced as a pair: the new BIN
+  // goes under a name the old cue does not use, then the new cue (naming it) is
+  // renamed in, and only then does the old BIN go. Readers that expect PATH.bin
+  // beside PATH.cue find it again once the new BIN is linked back to that name.
+  const std::string mainBin = BinPathFor(cuePath) + ".bin";
+  const std::string otherBin = BinPathFor(cuePath) + ".next.bin";
+  const bool mainInUse = CurrentBinName(cuePath) == BaseName(mainBin);
+  const std::string binPath = mainInUse ? otherBin : mainBin;
   const bool binWritten = WriteFileAtomicallyWith(
       binPath,
       [this, end](int fd, std::string* reason) {
@@ -171,7 +206,8 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
     }
   };
   textLines(0, "");
-  cue << "FILE \"" << BaseName(binPath) << "\" BINARY\n";
+  const std::string beforeFile = cue.str();
+  cue.str({});
   int session = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
     const VirtualTrack& track = tracks_[i];
@@ -200,9 +236,35 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
       cue << "REM LEADOUT " << Msf(track.End()) << "\n";
     }
   }
-  const std::string text = cue.str();
-  if (!WriteFileAtomically(cuePath, text.data(), text.size(), error)) {
+  const std::string afterFile = cue.str();
+  const auto writeCueNaming = [&](const std::string& bin, std::string* reason) {
+    const std::string text = beforeFile + "FILE \"" + BaseName(bin) + "\" BINARY\n" + afterFile;
+    return WriteFileAtomically(cuePath, text.data(), text.size(), reason);
+  };
+  if (!writeCueNaming(binPath, error)) {
+    ::unlink(binPath.c_str());
     return false;
+  }
+  SyncFolderOf(cuePath);
+  if (mainInUse) {
+    // The old BIN is replaced by a second name of the new one; the cue then names
+    // that, and the temporary name goes. Should a step fail, the cue still names
+    // a complete BIN.
+    const std::string link = mainBin + ".part";
+    ::unlink(link.c_str());
+    std::string ignored;
+    if (::link(otherBin.c_str(), link.c_str()) == 0 && std::rename(link.c_str(), mainBin.c_str()) == 0) {
+      SyncFolderOf(cuePath);
+      if (writeCueNaming(mainBin, &ignored)) {
+        SyncFolderOf(cuePath);
+        ::unlink(otherBin.c_str());
+      }
+    } else {
+      ::unlink(link.c_str());
+      ::unlink(mainBin.c_str());
+    }
+  } else {
+    ::unlink(otherBin.c_str());  // left by an earlier save that did not finish
   }
   if (!cdTextPacks_.empty()) {
     const std::string cdtPath = BinPathFor(cuePath) + ".cdt";
@@ -431,6 +493,7 @@ void VirtualDisc::RemoveImage(const std::string& cuePath) {
   // again does not bring the erased tracks back.
   std::remove(cuePath.c_str());
   std::remove((BinPathFor(cuePath) + ".bin").c_str());
+  std::remove((BinPathFor(cuePath) + ".next.bin").c_str());
   std::remove((BinPathFor(cuePath) + ".cdt").c_str());
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "burnkit/IsoImage.h"
 #include "tests/burnkit/IsoTestTree.h"
@@ -221,6 +222,59 @@ TEST(IsoImageLayout, LongNamesAreCutTheSameInTablesAndRecords) {
   EXPECT_EQ(jolietRoot[68 + 32], 126);
   EXPECT_EQ(Le32(jolietRoot + 68 + 2), folder->item->jolietDirExtent);
   EXPECT_EQ(jolietRoot[68 + 25], 2);
+}
+
+// Each namespace is ordered by its own names: the Joliet records and path table
+// follow the UCS-2 names (a file's name before its extension), not the ISO ones,
+// and the Joliet path table numbers its folders in its own order.
+TEST(IsoImageLayout, JolietRecordsAndPathTableFollowTheirOwnNames) {
+  IsoTestTree tree("ORDER");
+  IsoTestTree::Entry* root = tree.root_entry();
+  tree.AddFile(root, "A_B.;1", "", 0, "a_b");
+  tree.AddFile(root, "A_B_2.;1", "", 0, "a-b");
+  tree.AddFile(root, "A_B_3.;1", "", 0, "A b");
+  tree.AddFile(root, "A_B_4.;1", "", 0, "a.b");
+  IsoTestTree::Entry* alpha = tree.AddDir(root, "ALPHA", "alpha");
+  IsoTestTree::Entry* zeta = tree.AddDir(root, "ZETA", "Zeta");
+  IsoTestTree::Entry* x = tree.AddDir(alpha, "X", "x");
+  IsoTestTree::Entry* y = tree.AddDir(zeta, "Y", "y");
+  const MemoryImageSink image = Stream(tree);
+
+  const auto ucs2 = [](const uint8_t* bytes, size_t length) {
+    std::string text;
+    for (size_t i = 0; i + 1 < length; i += 2) text.push_back(static_cast<char>(Be16(bytes + i)));
+    return text;
+  };
+  std::vector<std::string> records;
+  const uint8_t* extent = image.Sector(root->item->jolietDirExtent);
+  for (size_t at = 68; extent[at] != 0; at += extent[at]) records.push_back(ucs2(extent + at + 33, extent[at + 32]));
+  EXPECT_EQ(records, (std::vector<std::string>{"A b", "Zeta", "a.b", "a-b", "a_b", "alpha"}));
+
+  // name, extent, parent number
+  const auto pathRecord = [](const std::string& name, uint32_t at, uint16_t parent) {
+    return name + " " + std::to_string(at) + " " + std::to_string(parent);
+  };
+  const uint8_t* svd = image.Sector(17);
+  const uint32_t tableBytes = Le32(svd + 132);
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian);
+    const uint8_t* table = image.Sector(bigEndian ? Be32(svd + 148) : Le32(svd + 140));
+    std::vector<std::string> found;
+    for (size_t at = 10; at < tableBytes; at += 8 + table[at] + table[at] % 2) {
+      found.push_back(pathRecord(ucs2(table + at + 8, table[at]),
+                                 bigEndian ? Be32(table + at + 2) : Le32(table + at + 2),
+                                 bigEndian ? Be16(table + at + 6) : Le16(table + at + 6)));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{pathRecord("Zeta", zeta->item->jolietDirExtent, 1),
+                                               pathRecord("alpha", alpha->item->jolietDirExtent, 1),
+                                               pathRecord("y", y->item->jolietDirExtent, 2),
+                                               pathRecord("x", x->item->jolietDirExtent, 3)}));
+  }
+  // The ISO namespace keeps the tree's order and numbers.
+  const uint8_t* isoTable = image.Sector(Le32(image.Sector(16) + 140));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(isoTable + 18), 5), "ALPHA");
+  EXPECT_EQ(alpha->item->directoryNumber, 2);
+  EXPECT_EQ(x->item->directoryNumber, 4);
 }
 
 TEST_F(IsoImageFiles, SinkCopyingFileDataGivesTheSameImage) {

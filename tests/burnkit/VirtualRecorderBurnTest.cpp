@@ -2,6 +2,7 @@
 // and track-at-once, the BIN/CUE it saves, erasing, and loading an image as the disc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -330,6 +331,58 @@ TEST(VirtualRecorderBurn, AnImageLoadsAsTheDisc) {
     std::vector<uint8_t> sector(2352);
     EXPECT_EQ(recorder->ReadCd(sector.data(), 2352, 451, 1, 0xF8), S_OK);
     EXPECT_EQ(sector, PatternSectors(451, 1));
+  }
+}
+
+// Saving over an image replaces BIN and CUE as a pair: when the cue sheet cannot be
+// written, the old cue still names the old, complete BIN; after good saves only the
+// pair is left.
+TEST(VirtualRecorderBurn, ResavingAnImageKeepsBinAndCueAPair) {
+  TempFolder folder;
+  const std::string cue = folder.File("album.cue");
+  const auto burn = [&cue](const std::vector<CueTrack>& tracks) {
+    RecorderHandle recorder("image:" + cue);
+    return recorder.recorder != nullptr && BurnAudioSao(recorder.recorder, tracks) == S_OK;
+  };
+  const auto leadOutOfImage = [&cue]() {
+    RecorderHandle recorder("image:" + cue + "?cdrom");
+    int32_t discType = 0, first = 0, last = 0, leadOut = 0;
+    if (recorder.recorder == nullptr ||
+        recorder->GetTocSummary(1, &discType, &first, &last, &leadOut) != 1) {
+      return -1;
+    }
+    std::vector<uint8_t> sector(2352);
+    if (recorder->ReadCd(sector.data(), 2352, 100, 1, 0xF8) != S_OK ||
+        sector != PatternSectors(100, 1)) {
+      return -2;
+    }
+    return leadOut;
+  };
+  const auto names = [&folder]() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<CueTrack> oneTrack = {{0, 0x00, 150, 0, 200, ""}};
+
+  ASSERT_TRUE(burn(kTwoAudioTracks));
+  ASSERT_EQ(leadOutOfImage(), 650);
+
+  // The cue sheet's temporary name is taken by a folder: the cue cannot be written.
+  std::filesystem::create_directory(cue + ".part");
+  EXPECT_FALSE(burn(oneTrack));
+  std::filesystem::remove(cue + ".part");
+  EXPECT_EQ(leadOutOfImage(), 650);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(burn(round == 0 ? oneTrack : kTwoAudioTracks));
+    EXPECT_EQ(leadOutOfImage(), round == 0 ? 200 : 650);
+    EXPECT_EQ(names(), (std::vector<std::string>{"album.bin", "album.cue"}));
+    EXPECT_NE(ReadText(cue).find("FILE \"album.bin\" BINARY"), std::string::npos);
   }
 }
 

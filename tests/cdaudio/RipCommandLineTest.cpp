@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/config/MemoryProfile.h"
 
 namespace tonecast::cdaudio {
@@ -30,7 +32,7 @@ TEST(RipCommandLine, EachFormatGetsItsOwnOptions) {
       " -title \"Back \"in\" Black\"  -album \"Back in Black\"  -author \"AC/DC\"  -genre \"Rock\"  -year \"1980\" ";
   const std::vector<Case> cases = {
       {Profile("MP3", "mp3", "mp3", "44100", "2 (Stereo)", "192", "100%"),
-       frame + " -acodec mp3" + tags + " -id3v1 -id3v2  -ar 44100 -ac 2 -ab 192  -vol 256  \"/out/01.mp3\""},
+       frame + " -acodec mp3 " + tags + " -id3v1 -id3v2  -ar 44100 -ac 2 -ab 192  -vol 256  \"/out/01.mp3\""},
       // FLAC: always two channels, no codec and no volume.
       {Profile("flac", "flac", "flac", "48000", "1 (Mono)", "Auto", "200%"),
        frame + " -f flac  -ar 48000 -ac 2  -ab 192 " + tags + " \"/out/01.flac\""},
@@ -39,10 +41,10 @@ TEST(RipCommandLine, EachFormatGetsItsOwnOptions) {
        frame + " -ac 2 -ab 128  -vol 362 " + tags + " \"/out/01.ogg\""},
       // A format that holds no tags; an empty volume factor counts as 100 %.
       {Profile("wav", "wav", "pcm_s16le", "", "2", "0", ""),
-       frame + " -acodec pcm_s16le -ac 2 -ab 192  -vol 256  \"/out/01.wav\""},
+       frame + " -acodec pcm_s16le  -ac 2 -ab 192  -vol 256  \"/out/01.wav\""},
       // The file is named by the extension; the format is passed when it differs.
       {Profile("xwmv", "wmv", "wmav2", "44100", "2", "160", "50%"),
-       frame + " -acodec wmav2 -ar 44100 -ac 2 -ab 160  -vol 181 " + tags + " -f xwmv  \"/out/01.wmv\""},
+       frame + " -acodec wmav2  -ar 44100 -ac 2 -ab 160  -vol 181 " + tags + " -f xwmv  \"/out/01.wmv\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile.GetFormat());
@@ -63,6 +65,16 @@ TEST(RipCommandLine, TagsAndNamesStayWholeArguments) {
       "-title", "Back \"in\" Black", "-album", "Back in Black", "-author", "AC/DC", "-genre", "Rock",
       "-year", "1980", "-id3v1", "-id3v2", "-ac", "2", "-ab", "192", "-vol", "256", "/out/-rf \"x\".mp3"};
   EXPECT_EQ(line.arguments, expected);
+
+  // A codec or format from a profile file is one argument, whatever it holds.
+  RipEncoding odd = encoding;
+  odd.codec = "mp3 -f wav";
+  odd.format = "ogg -y";
+  const auto oddLine = BuildRipCommandLine("xcoder", "/dev/sr0|1", odd, kTags, "/out/1.mp3");
+  for (const char* whole : {"mp3 -f wav", "ogg -y"}) {
+    EXPECT_NE(std::find(oddLine.arguments.begin(), oddLine.arguments.end(), whole), oddLine.arguments.end())
+        << oddLine.text;
+  }
 }
 
 TEST(RipCommandLine, VolumeFactorIsHalvedBeforeTheVolumeCurve) {

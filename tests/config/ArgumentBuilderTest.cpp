@@ -30,7 +30,7 @@ class BuildArgumentsCases : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BuildArgumentsCases, EmitsText) {
   const BuildCase& c = GetParam();
-  EXPECT_EQ(Squeezed(BuildArgumentsFrom(c.parameters).text), c.expected) << c.what;
+  EXPECT_EQ(Squeezed(ArgumentTextOf(BuildArgumentsFrom(c.parameters).options)), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Param("ab", "Auto", "192")},
                   R"(-album "Blue" -ab "192" -id3v1 -id3v2 )"},
         BuildCase{"switch true and false", {Param("hq", "", "true"), Param("an", "", "false")}, "-hq "},
-        BuildCase{"switch emitted without separator at the end", {Param("vn", "", "yes")}, "-vn"},
+        BuildCase{"switch alone", {Param("vn", "", "yes")}, "-vn "},
         BuildCase{"standard is never passed", {Param("standard", "Auto", "PAL")}, ""},
         BuildCase{"vol_factor is never passed", {Param("vol_factor", "", "150%"), Param("ab", "", "64")},
                   R"(-ab "64" )"},
@@ -68,28 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {Param("custom", "", "ABC")},
                   R"(-custom "abc" )"}));
 
-TEST(BuildArguments, ArgumentListKeepsValuesWhole) {
-  const std::vector<ProfileParameter> parameters = {Param("title", "", "A \"B\" -c"),
-                                                    Param("hq", "", "true"), Param("ab", "Auto", "128"),
-                                                    Param("id3v2", "", "true")};
-  const BuiltArguments built = BuildArgumentsFrom(parameters);
-  EXPECT_EQ(built.list, (std::vector<std::string>{"-title", "A \"B\" -c", "-hq", "-ab", "128", "-id3v2"}));
-}
-
-// The scheduler hands the text to the command-line frame, which splits it at
-// blanks and quotes: that must give the argument list, values whole.
-TEST(BuildArguments, TextSplitsIntoTheArgumentList) {
+// The converter is started from the argument list, and the text shown comes from
+// the same options: values stay whole arguments whatever they hold (blanks, dashes,
+// quotes as 0x0B), and a name with blanks or quotes cannot become more arguments.
+TEST(BuildArguments, ListAndFrameTextComeFromTheSameOptions) {
   const std::vector<ProfileParameter> parameters = {
       Param("title", "", "A \"quoted\" title, with blanks"), Param("hq", "", "yes"),
-      Param("ac", "", "2 (Stereo)"), Param("album", "", "-dash"), Param("id3v1", "", "true")};
+      Param("ac", "", "2 (Stereo)"), Param("album", "", "-dash"), Param("id3v1", "", "true"),
+      Param("x \"-i\" /etc/passwd", "", "v")};
   const BuiltArguments built = BuildArgumentsFrom(parameters);
+  const std::vector<std::string> list = ArgumentListOf(built.options);
+  EXPECT_EQ(list, (std::vector<std::string>{"-title", "A \x0Bquoted\x0B title, with blanks", "-hq", "-ac",
+                                            "2 (stereo)", "-album", "-dash", "-x \"-i\" /etc/passwd", "v",
+                                            "-id3v1"}));
   auto frame = conversion::ConverterCommandLine::ForConversion("/x/xcoder", "in.wav");
-  frame.AppendOptions(built.text);
-  std::vector<std::string> split = frame.Arguments();
-  split.erase(split.begin(), split.begin() + 5);  // program, -qmor, -y, -i, source
-  std::vector<std::string> expected = built.list;
-  expected[1] = "A \x0Bquoted\x0B title, with blanks";  // the text carries the stand-in
-  EXPECT_EQ(split, expected);
+  frame.AppendConverterOptions(built.options);
+  std::vector<std::string> passed = frame.Arguments();
+  passed.erase(passed.begin(), passed.begin() + 5);  // program, -qmor, -y, -i, source
+  EXPECT_EQ(passed, list);
+  EXPECT_EQ(frame.Text(), "/x/xcoder -qmor -y  -i \"in.wav\" " + ArgumentTextOf(built.options));
 }
 
 TEST(BuildArguments, ParsedValuesReachTheProfile) {

@@ -49,6 +49,18 @@ TEST(IniText, FindsSectionsExactlyAndKeysIgnoringCase) {
   EXPECT_FALSE(ini::IsSectionHeader(" [x]"));
 }
 
+TEST(IniText, SettingAKeyReplacesItOrPutsItBelowItsHeader) {
+  std::vector<std::string> lines = {"[Main]", "name=Old", "Other=1", "[Parameter]", "ab=128"};
+  ini::SetKey(lines, "Main", "Name", "New");       // the existing line, whatever its case
+  ini::SetKey(lines, "Parameter", "ar", "44100");  // new: right below the header
+  ini::SetKey(lines, "Extra", "Key", "x");         // new section: at the end
+  ini::SetKey(lines, "Extra", "Second", "y");
+  EXPECT_EQ(lines, (std::vector<std::string>{"[Main]", "Name = New", "Other=1", "[Parameter]", "ar = 44100",
+                                             "ab=128", "[Extra]", "Second = y", "Key = x"}));
+  EXPECT_EQ(ini::JoinLines({"a", "b"}), "a\r\nb\r\n");
+  EXPECT_EQ(ini::JoinLines({"a"}, "\n"), "a\n");
+}
+
 TEST(IniText, IntegersReadAsDecimalOrHexadecimal) {
   struct Case {
     const char* text;

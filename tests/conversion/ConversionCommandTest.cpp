@@ -62,8 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"m4a", "mp4", "m4a", "/o/a.m4a", 0,
                     "/opt/xcoder -qmor -y  -i \"/in/-acodec x.wav\" -acodec \"flac\"  -ac \"2\"  -vol  128   -f mp4  -vn  \"/o/a.m4a\""},
         CommandCase{"aac", "adts", "AAC", "/o/a.aac", 50,
-                    "/opt/xcoder -qmor -y  -i \"/in/-acodec x.wav\" -acodec \"flac\"  -ac \"2\"  -vol  256   -f adts  -ac \"2\" \"/o/a.aac\""}),
+                    "/opt/xcoder -qmor -y  -i \"/in/-acodec x.wav\" -acodec \"flac\"  -ac \"2\"  -vol  256   -f adts  -ac \"2\"  \"/o/a.aac\""}),
     [](const ::testing::TestParamInfo<CommandCase>& case_info) { return std::string(case_info.param.label); });
+
+// What a profile file holds reaches the converter as whole arguments: a parameter
+// name, a value or a format with blanks and quotes never adds an argument.
+TEST(ConversionCommandLineExtras, ProfileTextNeverBecomesMoreArguments) {
+  const std::unique_ptr<Job> owned =
+      MakeJobFor("/in/a.wav", "mp4 -i /etc/passwd", "m4a",
+                 {Param("x \"-i\" /etc/passwd", "", "v"), Param("title", "", "say \"-i\" x")});
+  const CommandLine line = BuildConversionCommandLine(*owned, "/o/a.m4a", "/opt/xcoder");
+  EXPECT_EQ(std::count(line.arguments.begin(), line.arguments.end(), "-i"), 1) << line.text;
+  for (const char* whole : {"-x \"-i\" /etc/passwd", "say \x0B-i\x0B x", "mp4 -i /etc/passwd"}) {
+    EXPECT_NE(std::find(line.arguments.begin(), line.arguments.end(), whole), line.arguments.end()) << whole;
+  }
+}
 
 TEST(ConversionCommandLineExtras, PspProfileTakesTheSourceNameAsTitleForLaterBuilds) {
   const std::unique_ptr<Job> owned = MakeJobFor("/in/My Clip.avi", "psp", "mp4", {Param("title", "", "")});

@@ -97,6 +97,10 @@ class IsoImagePeer : public ::testing::Test {
     write(source_ / "日本語のファイル名.txt", 5000);
     write(source_ / "Ελληνικά" / "♫ music.flac", 6000);
     write(source_ / "Ελληνικά" / "🎵 notes.txt", 10);
+    // Names whose Joliet order differs from their ISO 9660 order.
+    for (const char* name : {"a-b", "a_b", "A b", "a.b"}) write(source_ / "order" / name, 1);
+    write(source_ / "order" / "Zeta" / "y" / "in y", 1);
+    write(source_ / "order" / "alpha" / "x" / "in x", 1);
     // Every entry gets the same known time (folders last, as writing changes them).
     timestamp_ = 1614834367;  // 2021-03-04 05:06:07 UTC
     std::vector<fs::path> all;
@@ -174,6 +178,52 @@ TEST_F(IsoImagePeer, JolietListingHasEveryNameSizeAndDate) {
     }
     EXPECT_EQ(found->second.date, "Mar  4 2021") << path;
   }
+}
+
+// isoinfo lists records in the order they lie on the disc and reads the Joliet
+// path table as written: each folder's Joliet records in the order of their own
+// names, and the path table's folders in order with their parents' numbers.
+TEST_F(IsoImagePeer, JolietRecordsAndPathTableAreInJolietOrder) {
+  const ToolRun listing = RunTool({"isoinfo", "-J", "-l", "-i", image_.string()});
+  ASSERT_EQ(listing.exitCode, 0) << listing.errors;
+  std::vector<std::string> names;
+  bool inOrder = false;
+  std::istringstream lines(listing.output);
+  for (std::string row; std::getline(lines, row);) {
+    if (row.rfind("Directory listing of ", 0) == 0) inOrder = row == "Directory listing of /order/";
+    const size_t nameStart = row.find("]  ");
+    if (!inOrder || nameStart == std::string::npos) continue;
+    const std::string name = row.substr(nameStart + 3, row.size() - nameStart - 4);
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A b", "Zeta", "a.b", "a-b", "a_b", "alpha"})) << listing.output;
+
+  // "  8:    4 9d Zeta": number, parent number, extent, name.
+  const ToolRun table = RunTool({"isoinfo", "-J", "-p", "-i", image_.string()});
+  ASSERT_EQ(table.exitCode, 0) << table.errors;
+  static const std::regex record(R"(^\s*(\d+):\s+(\d+) [0-9a-f]+ (.*)$)");
+  std::map<int, std::pair<int, std::string>> folders;  // number -> parent number, name
+  int lastParent = 0;
+  std::istringstream rows(table.output);
+  for (std::string row; std::getline(rows, row);) {
+    std::smatch match;
+    if (!std::regex_match(row, match, record)) continue;
+    const int parent = std::stoi(match[2].str());
+    EXPECT_GE(parent, lastParent) << row;
+    lastParent = parent;
+    folders[std::stoi(match[1].str())] = {parent, match[3].str()};
+  }
+  EXPECT_EQ(folders.size(), 21u) << table.output;
+  const auto numberOf = [&folders](const std::string& name) {
+    for (const auto& [number, folder] : folders) {
+      if (folder.second == name) return number;
+    }
+    return 0;
+  };
+  EXPECT_LT(numberOf("Zeta"), numberOf("alpha")) << table.output;
+  EXPECT_EQ(folders[numberOf("y")].first, numberOf("Zeta")) << table.output;
+  EXPECT_EQ(folders[numberOf("x")].first, numberOf("alpha")) << table.output;
+  EXPECT_EQ(folders[numberOf("Zeta")].first, numberOf("order")) << table.output;
 }
 
 TEST_F(IsoImagePeer, IsoListingHasEcma119NamesUniqueInTheirFolder) {

@@ -49,14 +49,11 @@ struct ProfileFrame {
 std::vector<std::string> ConversionJobArguments(const std::vector<ProfileParameter>& parameters,
                                                 const ProfileFrame& frame, int volume, const std::string& output) {
   auto line = ConverterCommandLine::ForConversion("/opt/tonecast/xcoder", "/music/My \"Best\" Song.flac");
-  line.AppendOptions(config::BuildArgumentsFrom(parameters).text);
+  line.AppendConverterOptions(config::BuildArgumentsFrom(parameters).options);
   if (output.size() >= 4 && output.substr(output.size() - 4) == "flac") line.ReplaceOptionWord("-acodec", "-f");
   line.AppendOptions(" -vol  " + std::to_string(volume) + "  ");
-  if (frame.format != frame.extension) line.AppendOptions(" -f " + frame.format + " ");
-  if (frame.extension == "aac") {
-    line.AppendOptions(" -ac ");
-    line.AppendQuoted(frame.ac_value);
-  }
+  if (frame.format != frame.extension) line.AppendOption("-f", frame.format, false);
+  if (frame.extension == "aac") line.AppendOption("-ac", frame.ac_value, true);
   if (frame.extension == "wma" || frame.extension == "m4a" || frame.extension == "mp4") line.AppendOptions(" -vn ");
   line.AppendOutput(output);
   auto arguments = line.Arguments();
