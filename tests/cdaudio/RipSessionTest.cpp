@@ -162,7 +162,9 @@ TEST_F(RipSessionTest, PauseHoldsTheConverterAndResumeLetsItFinish) {
   Steps(1, "progress:1\nwait:go\nwrite\n");
   auto session = Session();
   ASSERT_TRUE(Rip(*session, RipMode::kChecked));
-  ASSERT_TRUE(WaitForState(0, [](const std::string& state) { return state.ends_with("%"); }));
+  // Paused once the converter has reported progress, so that it is surely running
+  // (the row shows 0% from before the start).
+  ASSERT_TRUE(WaitForState(0, [](const std::string& state) { return state.ends_with("%") && state != "0%"; }));
   ASSERT_TRUE(session->Pause());
   EXPECT_EQ(model_.Row(0).state, "Pause");
   EXPECT_EQ(model_.Row(1).state, "-");
