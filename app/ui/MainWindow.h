@@ -156,6 +156,7 @@ class MainWindow : public QMainWindow {
   QMenu* BuildCreatorContextMenu();
   void AddCommonToolsAndHelp(bool with_after_converting);
   QAction* AddCommand(QMenu* menu, uint32_t command, const char* english, bool in_menu_bar = true);
+  void AddCheckAndSelectCommands(QMenu* edit);
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
   void SelectionChanged();

@@ -79,15 +79,7 @@ void MainWindow::BuildMenus() {
   AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-  QMenu* check = edit->addMenu(QStringLiteral("Check"));
-  AddCommand(check, kCheckAll, "&All");
-  AddCommand(check, kCheckSelected, "&Selected Items");
-  QMenu* uncheck = edit->addMenu(QStringLiteral("Uncheck"));
-  AddCommand(uncheck, kUncheckAll, "&All");
-  AddCommand(uncheck, kUncheckSelected, "&Selected Items");
-  edit->addSeparator();
-  AddCommand(edit, kSelectAll, "Select &All")->setShortcut(QKeySequence::SelectAll);
-  AddCommand(edit, kSelectNone, "Select &None");
+  AddCheckAndSelectCommands(edit);
   edit->addSeparator();
   AddCommand(edit, kRemove, "&Remove")->setShortcut(QKeySequence::Delete);
   AddCommand(edit, kClear, "&Clear");
@@ -314,6 +306,20 @@ void MainWindow::ShowPreferences() {
     SetAfterConvert(std::clamp(config::ReadIntSetting("afterconvert"), 0, 4));
   });
   dialog.exec();
+}
+
+// The check and selection commands of the converter's and the ripper's Edit menus.
+void MainWindow::AddCheckAndSelectCommands(QMenu* edit) {
+  using namespace command;
+  QMenu* check = edit->addMenu(QStringLiteral("Check"));
+  AddCommand(check, kCheckAll, "&All");
+  AddCommand(check, kCheckSelected, "&Selected Items");
+  QMenu* uncheck = edit->addMenu(QStringLiteral("Uncheck"));
+  AddCommand(uncheck, kUncheckAll, "&All");
+  AddCommand(uncheck, kUncheckSelected, "&Selected Items");
+  edit->addSeparator();
+  AddCommand(edit, kSelectAll, "Select &All")->setShortcut(QKeySequence::SelectAll);
+  AddCommand(edit, kSelectNone, "Select &None");
 }
 
 }  // namespace tonecast::ui

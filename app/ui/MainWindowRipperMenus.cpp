@@ -40,15 +40,7 @@ void MainWindow::BuildRipperMenus() {
   AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-  QMenu* check = edit->addMenu(QStringLiteral("Check"));
-  AddCommand(check, kCheckAll, "&All");
-  AddCommand(check, kCheckSelected, "&Selected Items");
-  QMenu* uncheck = edit->addMenu(QStringLiteral("Uncheck"));
-  AddCommand(uncheck, kUncheckAll, "&All");
-  AddCommand(uncheck, kUncheckSelected, "&Selected Items");
-  edit->addSeparator();
-  AddCommand(edit, kSelectAll, "Select &All")->setShortcut(QKeySequence::SelectAll);
-  AddCommand(edit, kSelectNone, "Select &None");
+  AddCheckAndSelectCommands(edit);
 
   QMenu* action = bar->addMenu(QStringLiteral("&Action"));
   AddCommand(action, kRipChecked, "&Rip Checked Item(s)")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
