@@ -254,14 +254,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   // Everything given here lives in this run only; the user's settings stay as they are.
-  const std::string profile_name =
-      options.profile.empty() ? config::ReadTextSetting("last_profile_path", store) : options.profile;
-  std::unique_ptr<config::FileProfile> profile = config::FindProfile(profile_name, platform::ProgramFolder());
-  if (profile == nullptr) {
-    // The stored last profile is a resource path inside the packages.
-    profile = std::make_unique<config::FileProfile>();
-    if (!profile->Load(profile_name)) profile.reset();
-  }
+  std::string profile_name;
+  std::unique_ptr<config::FileProfile> profile =
+      config::FindProfileOrLastUsed(options.profile, store, platform::ProgramFolder(), profile_name);
   if (profile == nullptr) {
     err << "wavecast convert: no profile \"" << profile_name << "\" (see wavecast profiles)\n";
     return kExitUsage;

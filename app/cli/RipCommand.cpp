@@ -245,13 +245,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
   }
 
-  const std::string profile_name =
-      options.profile.empty() ? config::ReadTextSetting("last_profile_path", store) : options.profile;
-  std::unique_ptr<config::FileProfile> profile = config::FindProfile(profile_name, platform::ProgramFolder());
-  if (profile == nullptr) {
-    profile = std::make_unique<config::FileProfile>();
-    if (!profile->Load(profile_name)) profile.reset();
-  }
+  std::string profile_name;
+  std::unique_ptr<config::FileProfile> profile =
+      config::FindProfileOrLastUsed(options.profile, store, platform::ProgramFolder(), profile_name);
   if (profile == nullptr) {
     err << "wavecast rip: no profile \"" << profile_name << "\" (see wavecast profiles)\n";
     return kExitUsage;

@@ -4,6 +4,7 @@
 
 #include "app/config/PackageFinder.h"
 #include "app/config/ProfileValue.h"
+#include "app/config/SettingsCatalogue.h"
 
 namespace tonecast::config {
 namespace {
@@ -58,6 +59,15 @@ std::unique_ptr<FileProfile> FindProfile(std::string_view name_or_path, const st
     }
   }
   return nullptr;
+}
+
+std::unique_ptr<FileProfile> FindProfileOrLastUsed(std::string_view name_or_path, const SettingsStore& store,
+                                                   const std::filesystem::path& program_folder, std::string& wanted) {
+  wanted = name_or_path.empty() ? ReadTextSetting("last_profile_path", store) : std::string(name_or_path);
+  if (auto profile = FindProfile(wanted, program_folder)) return profile;
+  auto profile = std::make_unique<FileProfile>();
+  if (!profile->Load(wanted)) return nullptr;
+  return profile;
 }
 
 }  // namespace tonecast::config
