@@ -158,7 +158,12 @@ BuiltArguments BuildArgumentsFrom(std::span<const ProfileParameter> parameters) 
     } else if (EqualsIgnoringCase(name, "t")) {
       built.parsed.duration_us = ParseDuration(parameter.value);
     } else if (EqualsIgnoringCase(name, "s")) {
+      // The converter takes the size as WxH; a named size ("pal", "352x288 (cif)")
+      // or Auto would reach it unreadable, and the size chosen would be lost.
       built.parsed.frame_size = ParseFrameSize(parameter.value);
+      const FrameSize& size = built.parsed.frame_size;
+      if (size.width > 0 && size.height > 0)
+        built.options.push_back({"-s", std::to_string(size.width) + "x" + std::to_string(size.height)});
       continue;
     } else if (EqualsIgnoringCase(name, "outfilename")) {
       built.parsed.output_file_name = parameter.value;

@@ -182,7 +182,8 @@ constexpr std::array<ConverterOption, kConverterOptionCount> kRows{{
     {"ilme", 0x3001, 400, 609, "", kNone},
     {"psnr", 0x3001, 401, 610, "", kNone},
     {"vstats", 0x3001, 402, 611, "", kNone},
-    {"vhook", 0x3000, 403, 612, "", kNone},
+    // Hook chains name files (subtitles, libraries), whose case matters.
+    {"vhook", 0x20003000, 403, 612, "", kNone},
     {"aic", 0x3001, 404, 613, "", kNone},
     {"aiv", 0x3001, 405, 616, "", kNone},
     {"umv", 0x3001, 406, 617, "", kNone},

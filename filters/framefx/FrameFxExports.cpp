@@ -10,6 +10,7 @@ extern "C" {
 #include "filters/framefx/ColourAdjustment.h"
 #include "filters/framefx/FrameEffects.h"
 #include "filters/framefx/PictureEffects.h"
+#include "filters/framefx/PlanarEffects.h"
 
 namespace {
 
@@ -67,7 +68,14 @@ int zeb_SetEffectArea(void*, int, int, int, int) { return -1; }
 int zebVF_ProcessFrame(void* handle, FilterPicture* picture, int pixel_format) {
   if (!handle || !picture) return -1;
   EffectContext& context = *Context(handle);
-  if (IsPlanarYuv420(pixel_format)) tonecast::framefx::AdjustColours(*picture, context.width, context.height, context.colours);
+  const bool planar = IsPlanarYuv420(pixel_format);
+  if (planar) tonecast::framefx::AdjustColours(*picture, context.width, context.height, context.colours);
+  // No effect leaves the frame alone rather than rounding it through BGR24.
+  if (context.effect_type == tonecast::framefx::kNoEffect) return 0;
+  if (planar && tonecast::framefx::HasPlanarForm(context.effect_type)) {
+    tonecast::framefx::ApplyPlanarEffect(context.effect_type, *picture, context.width, context.height);
+    return 0;
+  }
   if (!context.work.LoadFrom(*picture, pixel_format)) return -1;
   tonecast::framefx::ApplyEffect(context.effect_type, context.work.pixels(), context.width, context.height);
   return context.work.StoreInto(*picture, pixel_format) ? 0 : -1;

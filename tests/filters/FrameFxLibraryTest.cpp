@@ -1,6 +1,7 @@
 // libframefx.so through its exports, as a host sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -86,6 +87,66 @@ TEST_F(FrameFxLibraryTest, PlanarFramesGetTheAdjustmentBeforeTheEffect) {
   destroy(context);
 }
 
+// A 4:2:0 frame whose planes are padded to 8 bytes a line, the padding marked.
+struct PaddedYuvFrame {
+  static constexpr int kStride = 8;
+  static constexpr uint8_t kPadding = 0xEE;
+  PaddedYuvFrame(int frame_width, int frame_height) : width(frame_width), height(frame_height) {
+    const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
+    const int sizes[3][2] = {{width, height}, {chroma_width, chroma_height}, {chroma_width, chroma_height}};
+    for (int p = 0; p < 3; ++p) {
+      planes[p].assign(static_cast<size_t>(kStride * sizes[p][1]), kPadding);
+      for (int y = 0; y < sizes[p][1]; ++y)
+        for (int x = 0; x < sizes[p][0]; ++x) at(p, x, y) = static_cast<uint8_t>(p * 90 + y * 20 + x * 3 + 5);
+      picture.data[p] = planes[p].data();
+      picture.linesize[p] = kStride;
+    }
+  }
+  uint8_t& at(int plane, int x, int y) { return planes[plane][static_cast<size_t>(y * kStride + x)]; }
+  int width, height;
+  std::vector<uint8_t> planes[3];
+  FilterPicture picture{};
+};
+
+TEST_F(FrameFxLibraryTest, PlanarFramesTakeNegativeMirrorAndFlipSampleBySample) {
+  const int width = 6, height = 4, chroma_width = 3, chroma_height = 2;
+  struct Case {
+    int type;
+    // Where sample (x, y) of a plane of the given size comes from, and what becomes of it.
+    int (*source_x)(int x, int plane_width);
+    int (*source_y)(int y, int plane_height);
+    int (*value)(int plane, int sample);
+  };
+  const auto same = [](int v, int) { return v; };
+  const auto reversed = [](int v, int size) { return size - 1 - v; };
+  const auto unchanged = [](int, int sample) { return sample; };
+  const auto negated = [](int plane, int sample) {
+    const int high = plane == 0 ? 235 : 240;
+    return high + 16 - std::clamp(sample, 16, high);
+  };
+  for (const Case& c : {Case{5, same, same, negated}, Case{13, reversed, same, unchanged},
+                        Case{14, same, reversed, unchanged}, Case{0, same, same, unchanged}}) {
+    PaddedYuvFrame frame(width, height);
+    PaddedYuvFrame original(width, height);
+    void* context = create(width, height);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(set_type(context, c.type), 0);
+    ASSERT_EQ(process(context, &frame.picture, AV_PIX_FMT_YUV420P), 0);
+    destroy(context);
+    for (int p = 0; p < 3; ++p) {
+      const int plane_width = p == 0 ? width : chroma_width, plane_height = p == 0 ? height : chroma_height;
+      for (int y = 0; y < plane_height; ++y) {
+        for (int x = 0; x < PaddedYuvFrame::kStride; ++x) {
+          const int expected = x < plane_width
+                                   ? c.value(p, original.at(p, c.source_x(x, plane_width), c.source_y(y, plane_height)))
+                                   : PaddedYuvFrame::kPadding;
+          EXPECT_EQ(frame.at(p, x, y), expected) << "type " << c.type << " plane " << p << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(FrameFxLibraryTest, TightOddSizedFramesStayInsideTheirBuffers) {
   // Hosts may hand planes without any padding; the conversions must not write past them.
   constexpr uint8_t kGuard = 0x5A;
@@ -110,8 +171,10 @@ TEST_F(FrameFxLibraryTest, TightOddSizedFramesStayInsideTheirBuffers) {
       }
       void* context = create(width, height);
       ASSERT_NE(context, nullptr);
-      ASSERT_EQ(set_type(context, 5), 0);
-      ASSERT_EQ(process(context, &picture, format), 0);
+      for (int type : {5, 13, 14, 1}) {
+        ASSERT_EQ(set_type(context, type), 0);
+        ASSERT_EQ(process(context, &picture, format), 0);
+      }
       destroy(context);
       for (size_t p = 0; p < planes.size(); ++p)
         for (size_t i = static_cast<size_t>(sizes[p]); i < planes[p].size(); ++i)
