@@ -115,13 +115,22 @@ std::uint32_t PcmCrc(const std::int32_t* samples, std::size_t count, int bits_pe
   for (std::size_t begin = 0; begin < count; begin += kPieceSamples) {
     const std::size_t n = std::min(kPieceSamples, count - begin);
     const std::int32_t* piece = samples + begin;
-    std::uint8_t* out = bytes;
+    std::uint8_t* const out = bytes;
+    // A loop for each width, so that the compiler can vectorise each one.
     if (width == 1) {
-      for (std::size_t i = 0; i < n; ++i) *out++ = static_cast<std::uint8_t>(piece[i] + 128);
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(piece[i] + 128);
+    } else if (width == 2) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint32_t>(piece[i]);
+        out[2 * i] = static_cast<std::uint8_t>(v);
+        out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
     } else {
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<std::uint32_t>(piece[i]);
-        for (std::size_t b = 0; b < width; ++b) *out++ = static_cast<std::uint8_t>(v >> (8 * b));
+        out[3 * i] = static_cast<std::uint8_t>(v);
+        out[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        out[3 * i + 2] = static_cast<std::uint8_t>(v >> 16);
       }
     }
     const std::size_t size = n * width;
