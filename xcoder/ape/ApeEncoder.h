@@ -1,9 +1,9 @@
 #pragma once
 // A Monkey's Audio (.ape, file version 3990) encoder for 8-, 16- and 24-bit
-// PCM, mono or stereo. Frames are compressed as samples arrive and kept in memory up to a
-// limit, beyond it in an unnamed temporary file, so memory stays bounded for
-// long inputs; Finish writes the descriptor, header, seek table, a WAV
-// header, the frames and an APEv2 tag.
+// PCM, mono or stereo. Frames are compressed as samples arrive and kept in
+// memory up to a limit, beyond it in an unnamed temporary file, so memory
+// stays bounded for long inputs; Finish writes the descriptor, header, seek
+// table, a WAV header, the frames and an APEv2 tag.
 //
 // Frames are independent, so with more than one thread up to that many are
 // compressed at once on worker threads (std::async). A job owns its samples
