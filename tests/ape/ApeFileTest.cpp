@@ -31,7 +31,9 @@ std::vector<std::int16_t> Ramp(std::size_t count) {
   return v;
 }
 
-std::string EncodeToString(const ApeEncoderSettings& settings, const std::vector<std::int16_t>& samples,
+// Samples of any width: 16-bit ones go in as such, others (int32) as the wider kind.
+template <typename Sample>
+std::string EncodeToString(const ApeEncoderSettings& settings, const std::vector<Sample>& samples,
                            const std::vector<std::size_t>& chunks, const TagItems& tags = {}, int threads = 0) {
   ApeEncoder encoder(settings, threads);
   const auto channels = static_cast<std::size_t>(settings.channels);
@@ -49,20 +51,33 @@ std::string EncodeToString(const ApeEncoderSettings& settings, const std::vector
 TEST(ApeFile, HeaderAndSeekTableDescribeTheFrames) {
   struct Case {
     int channels;
+    int bits;
     CompressionLevel level;
     std::size_t blocks;
     std::uint32_t frames, final_blocks, blocks_per_frame;
   };
   const Case cases[] = {
-      {2, CompressionLevel::Normal, 73728 * 3, 3, 73728, 73728},
-      {1, CompressionLevel::Fast, 73728 + 5, 2, 5, 73728},
-      {2, CompressionLevel::ExtraHigh, 294912 + 1, 2, 1, 294912},
-      {1, CompressionLevel::High, 1, 1, 1, 73728},
+      {2, 16, CompressionLevel::Normal, 73728 * 3, 3, 73728, 73728},
+      {1, 16, CompressionLevel::Fast, 73728 + 5, 2, 5, 73728},
+      {2, 16, CompressionLevel::ExtraHigh, 294912 + 1, 2, 1, 294912},
+      {1, 16, CompressionLevel::High, 1, 1, 1, 73728},
+      {2, 24, CompressionLevel::High, 73728 + 9, 2, 9, 73728},
+      {1, 8, CompressionLevel::ExtraHigh, 1000, 1, 1000, 294912},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.channels) + " ch, " + std::to_string(c.blocks) + " blocks");
-    const auto samples = Ramp(c.blocks * static_cast<std::size_t>(c.channels));
-    const std::string file = EncodeToString({48000, c.channels, c.level}, samples, {c.blocks});
+    SCOPED_TRACE(std::to_string(c.channels) + " ch, " + std::to_string(c.bits) + "-bit, " + std::to_string(c.blocks) +
+                 " blocks");
+    const auto ramp = Ramp(c.blocks * static_cast<std::size_t>(c.channels));
+    const ApeEncoderSettings settings{48000, c.channels, c.level, c.bits};
+    std::string file;
+    if (c.bits == 16) {
+      file = EncodeToString(settings, ramp, {c.blocks});
+    } else {
+      // The ramp scaled to the width's range.
+      std::vector<std::int32_t> samples(ramp.begin(), ramp.end());
+      for (auto& v : samples) v = c.bits == 8 ? v / 100 : v * 256 + 255;
+      file = EncodeToString(settings, samples, {c.blocks});
+    }
     ASSERT_GT(file.size(), 120u);
     EXPECT_EQ(file.substr(0, 4), "MAC ");
     EXPECT_EQ(Le16(file, 4), 3990u);
@@ -74,12 +89,19 @@ TEST(ApeFile, HeaderAndSeekTableDescribeTheFrames) {
     EXPECT_EQ(Le32(file, 56), c.blocks_per_frame);
     EXPECT_EQ(Le32(file, 60), c.final_blocks);
     EXPECT_EQ(Le32(file, 64), c.frames);
-    EXPECT_EQ(Le16(file, 68), 16u);
+    EXPECT_EQ(Le16(file, 54), 0u);  // no format flags: the width is the field below
+    EXPECT_EQ(Le16(file, 68), static_cast<std::uint32_t>(c.bits));
     EXPECT_EQ(Le16(file, 70), static_cast<std::uint32_t>(c.channels));
     EXPECT_EQ(Le32(file, 72), 48000u);
-    const std::size_t first_frame = 76 + 4 * c.frames + 44;
-    EXPECT_EQ(file.substr(76 + 4 * c.frames, 4), "RIFF");
-    EXPECT_EQ(Le32(file, 76 + 4 * c.frames + 40), c.blocks * 2 * static_cast<std::size_t>(c.channels));
+    // The stored WAV header: block size, bits and data size at the width.
+    const std::size_t wav = 76 + 4 * c.frames;
+    const auto block_bytes = static_cast<std::uint32_t>(c.bits / 8 * c.channels);
+    const std::size_t first_frame = wav + 44;
+    EXPECT_EQ(file.substr(wav, 4), "RIFF");
+    EXPECT_EQ(Le32(file, wav + 28), 48000u * block_bytes);
+    EXPECT_EQ(Le16(file, wav + 32), block_bytes);
+    EXPECT_EQ(Le16(file, wav + 34), static_cast<std::uint32_t>(c.bits));
+    EXPECT_EQ(Le32(file, wav + 40), c.blocks * block_bytes);
     EXPECT_EQ(Le32(file, 76), first_frame);
     for (std::uint32_t f = 1; f < c.frames; ++f) EXPECT_GT(Le32(file, 76 + 4 * f), Le32(file, 76 + 4 * (f - 1)));
     // The audio is whole words and, without a tag, ends the file.
@@ -155,6 +177,25 @@ TEST(ApeFile, EncoderRefusesWhatTheFormatCannotCarry) {
   EXPECT_THROW(ApeEncoder({44100, 0, CompressionLevel::Normal}), ApeEncoderError);
   EXPECT_THROW(ApeEncoder({0, 2, CompressionLevel::Normal}), ApeEncoderError);
   EXPECT_THROW(ApeEncoder({44100, 2, static_cast<CompressionLevel>(1500)}), ApeEncoderError);
+  for (const int bits : {0, 12, 20, 32}) {
+    EXPECT_THROW(ApeEncoder({44100, 2, CompressionLevel::Normal, bits}), ApeEncoderError) << bits;
+  }
+
+  // Samples that the file's width cannot hold are refused, never cut.
+  struct Misfit {
+    int bits;
+    std::int32_t value;
+  };
+  for (const Misfit m : {Misfit{24, 1 << 23}, Misfit{24, -(1 << 23) - 1}, Misfit{8, 128}, Misfit{8, -129},
+                         Misfit{16, 32768}}) {
+    ApeEncoder encoder({44100, 1, CompressionLevel::Normal, m.bits});
+    EXPECT_THROW(encoder.Write(&m.value, 1), ApeEncoderError) << m.bits << "-bit " << m.value;
+    const std::int32_t edge = m.value > 0 ? m.value - 1 : m.value + 1;  // the extreme that fits
+    EXPECT_NO_THROW(encoder.Write(&edge, 1)) << m.bits << "-bit " << edge;
+  }
+  const std::int16_t narrow[2] = {1, 2};
+  ApeEncoder wide({44100, 2, CompressionLevel::Normal, 24});
+  EXPECT_THROW(wide.Write(narrow, 1), ApeEncoderError);
 
   std::ostringstream out;
   ApeEncoder empty({44100, 2, CompressionLevel::Normal});

@@ -163,6 +163,46 @@ TEST_F(XcoderConversion, LosslessOutputsNeverReduceADeepSourceSilently) {
   EXPECT_EQ(run.err.find("reduced"), std::string::npos) << run.err;
 }
 
+// APE keeps a lossless source's depth: 24-bit FLAC goes to APE and back to
+// FLAC bit for bit, and 8-bit WAV stays 8-bit; FFmpeg's decoder is the referee.
+TEST_F(XcoderConversion, ApeKeepsTheDepthOfEightAndTwentyFourBitSources) {
+  struct DepthCase {
+    std::string source;
+    std::vector<std::string> make_options;
+    std::string raw_format;  // ffmpeg's raw output at that depth
+    std::string sample_format;  // the APE decoder's, which tells the depth
+  };
+  // The volume filter works in floating point, so the low bits carry signal.
+  const DepthCase cases[] = {
+      {"deep.flac", {"-af", "volume=0.7", "-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"},
+       "s24le", "s32p"},
+      {"narrow.wav", {"-af", "volume=0.7", "-c:a", "pcm_u8"}, "u8", "u8p"},
+  };
+  const auto samples = [](const std::string& path, const std::string& format) {
+    return RunProcess({"ffmpeg", "-v", "error", "-i", path, "-f", format, "-"}).out;
+  };
+  for (const DepthCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = outputs_.Path(c.source);
+    MakeTone(source, 2.0, 48000, 2, 440, c.make_options);
+    const std::string ape = outputs_.Path(c.source + ".ape");
+    auto run = RunXcoder(source, {}, ape);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ProbeValue(ape, "stream=sample_fmt"), c.sample_format);
+    EXPECT_EQ(ProbeValue(ape, "stream=sample_rate"), "48000");
+    const std::string original = samples(source, c.raw_format);
+    EXPECT_GT(original.size(), 150'000u);
+    EXPECT_TRUE(samples(ape, c.raw_format) == original);
+    if (c.raw_format != "s24le") continue;
+    // And back: the FLAC made from the APE file holds the source's samples.
+    const std::string back = outputs_.Path("back.flac");
+    run = RunXcoder(ape, {}, back);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ProbeValue(back, "stream=bits_per_raw_sample"), "24");
+    EXPECT_TRUE(samples(back, "s32le") == samples(source, "s32le"));
+  }
+}
+
 TEST_F(XcoderConversion, Mp3CarriesId3v2AlwaysAndId3v1WhenAsked) {
   const std::string plain = outputs_.Path("plain.mp3");
   const std::string both = outputs_.Path("both.mp3");

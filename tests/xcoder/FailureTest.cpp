@@ -43,7 +43,7 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
   MakeTone(folder.Path("good.wav"), 1.0, 44100, 2);
   MakeTone(folder.Path("good.flac"), 1.0, 44100, 2);
   MakeTone(folder.Path("surround.wav"), 0.5, 44100, 6);
-  MakeTone(folder.Path("deep.wav"), 0.5, 44100, 2, 440, {"-c:a", "pcm_s24le"});
+  MakeTone(folder.Path("deep.wav"), 0.5, 44100, 2, 440, {"-c:a", "pcm_s32le"});
   WriteFile(folder.Path("empty.mp3"), "");
   WriteFile(folder.Path("text.mp3"), "this is not media, just a few words\n");
   const auto wav = ReadBytes(folder.Path("good.wav"));
@@ -64,7 +64,7 @@ TEST(XcoderFailures, OneErrorLineNonZeroExitAndNoOutput) {
       {"video-only request", "good.wav", {"-an"}, "o7.mp3", "audio is disabled"},
       {"ape with more than two channels", "good.wav", {"-ac", "6"}, "o8.ape", "cannot write 6 channels as ape"},
       {"ape from a surround source", "surround.wav", {}, "o8b.ape", "cannot write 6 channels as ape"},
-      {"ape from a 24-bit source", "deep.wav", {}, "o8c.ape", "cannot write the source's 24-bit audio as ape"},
+      {"ape from a 32-bit source", "deep.wav", {}, "o8c.ape", "cannot write the source's 32-bit audio as ape"},
       {"unknown format", "good.wav", {"-f", "nonesuch"}, "o9.xyz", "unknown output format"},
       {"unknown option", "good.wav", {"-frobnicate"}, "o10.mp3", "unknown option -frobnicate"},
       {"bad bit rate", "good.wav", {"-ab", "lots"}, "o11.mp3", "bad value \"lots\" for -ab"},

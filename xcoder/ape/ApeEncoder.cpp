@@ -99,7 +99,8 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(o
 // every frame so that each frame decodes on its own.
 class ApeEncoder::FrameCoder {
  public:
-  FrameCoder(int channels, CompressionLevel level) : channels_(channels) {
+  FrameCoder(int channels, CompressionLevel level, int bits_per_sample)
+      : channels_(channels), bits_per_sample_(bits_per_sample) {
     const auto shapes = LongFiltersFor(level);
     for (int c = 0; c < channels; ++c) {
       // Compression runs the decoder's chain backwards: last-applied first.
@@ -110,9 +111,9 @@ class ApeEncoder::FrameCoder {
   }
 
   // Appends the frame as the decoder's byte stream (before word order is applied).
-  void Encode(const std::int16_t* samples, std::size_t blocks, std::vector<std::uint8_t>& stream) {
+  void Encode(const std::int32_t* samples, std::size_t blocks, std::vector<std::uint8_t>& stream) {
     const std::size_t count = blocks * static_cast<std::size_t>(channels_);
-    const bool silent = std::all_of(samples, samples + count, [](std::int16_t v) { return v == 0; });
+    const bool silent = std::all_of(samples, samples + count, [](std::int32_t v) { return v == 0; });
     bool same_channels = channels_ == 2;
     for (std::size_t i = 0; same_channels && i < blocks; ++i) same_channels = samples[2 * i] == samples[2 * i + 1];
 
@@ -122,7 +123,7 @@ class ApeEncoder::FrameCoder {
     } else if (same_channels) {
       flags = kFramePseudoStereo;  // one channel coded, copied to the other
     }
-    std::uint32_t crc = PcmCrc(samples, count) >> 1;
+    std::uint32_t crc = PcmCrc(samples, count, bits_per_sample_) >> 1;
     if (flags != 0) crc |= kCrcHasFlags;
     PutBe32(stream, crc);
     if (flags != 0) PutBe32(stream, flags);
@@ -155,7 +156,7 @@ class ApeEncoder::FrameCoder {
  private:
   static constexpr std::size_t kRunBlocks = 4096;
 
-  void EncodeStereo(const std::int16_t* samples, std::size_t blocks) {
+  void EncodeStereo(const std::int32_t* samples, std::size_t blocks) {
     // One long filter per channel (every level but the highest) goes through
     // a loop made for its order; other shapes go stage by stage.
     // Both levels with one long filter use 11 fraction bits.
@@ -181,7 +182,7 @@ class ApeEncoder::FrameCoder {
   }
 
   template <int kOrder>
-  void EncodeStereoFused(const std::int16_t* samples, std::size_t blocks) {
+  void EncodeStereoFused(const std::int32_t* samples, std::size_t blocks) {
     EncodeStereoFusedBody<kOrder, LongFilter::Runner<kOrder, 11>>(samples, blocks);
   }
 
@@ -193,7 +194,7 @@ class ApeEncoder::FrameCoder {
   // too, and the long filter keeps its weights in 256-bit registers; the
   // output is the same byte for byte.
   template <int kOrder>
-  [[gnu::target("avx2,bmi,bmi2,lzcnt")]] void EncodeStereoFusedAvx2(const std::int16_t* samples, std::size_t blocks) {
+  [[gnu::target("avx2,bmi,bmi2,lzcnt")]] void EncodeStereoFusedAvx2(const std::int32_t* samples, std::size_t blocks) {
     EncodeStereoFusedBody<kOrder, LongFilter::Avx2Runner<kOrder, 11>>(samples, blocks);
   }
 
@@ -238,7 +239,7 @@ class ApeEncoder::FrameCoder {
   // locals: the two channels' predictors, filters and the range coder are
   // independent dependency chains that the core overlaps.
   template <int kOrder, typename LongFilterRunner>
-  [[gnu::always_inline]] void EncodeStereoFusedBody(const std::int16_t* samples, std::size_t blocks) {
+  [[gnu::always_inline]] void EncodeStereoFusedBody(const std::int32_t* samples, std::size_t blocks) {
 #ifdef __SSE2__
     VectorChannelPredictor side_predictor(predictors_[0].state());
     VectorChannelPredictor mid_predictor(predictors_[1].state());
@@ -257,7 +258,7 @@ class ApeEncoder::FrameCoder {
       const std::size_t run = std::min(kRunBlocks, blocks - begin);
       coder_.Reserve(10 * run);
       RangeEncoder coder = coder_;
-      const std::int16_t* pair = samples + 2 * begin;
+      const std::int32_t* pair = samples + 2 * begin;
       for (std::size_t i = 0; i < run; ++i) {
         std::int32_t side, mid;
         SideAndMid(pair[2 * i], pair[2 * i + 1], side, mid);
@@ -285,11 +286,11 @@ class ApeEncoder::FrameCoder {
 
   // Stage by stage over runs of blocks; only the range coder needs the two
   // channels interleaved.
-  void EncodeStereoStaged(const std::int16_t* samples, std::size_t blocks) {
+  void EncodeStereoStaged(const std::int32_t* samples, std::size_t blocks) {
     mid_[0] = 0;  // the X before the frame's first
     for (std::size_t begin = 0; begin < blocks; begin += kRunBlocks) {
       const std::size_t run = std::min(kRunBlocks, blocks - begin);
-      const std::int16_t* pair = samples + 2 * begin;
+      const std::int32_t* pair = samples + 2 * begin;
       for (std::size_t i = 0; i < run; ++i) SideAndMid(pair[2 * i], pair[2 * i + 1], side_[i], mid_[i + 1]);
       ChannelPredictor::CompressPair(predictors_[0], side_.data(), &mid_[0], residuals_[0].data(),
                                      predictors_[1], &mid_[1], side_.data(), residuals_[1].data(), run);
@@ -306,6 +307,7 @@ class ApeEncoder::FrameCoder {
   }
 
   int channels_;
+  int bits_per_sample_;
   // One run's worth of each stage's values. mid_[0] is the X before the run.
   std::vector<std::int32_t> side_ = std::vector<std::int32_t>(kRunBlocks);
   std::vector<std::int32_t> mid_ = std::vector<std::int32_t>(kRunBlocks + 1);
@@ -321,6 +323,10 @@ ApeEncoder::ApeEncoder(const ApeEncoderSettings& settings, int threads) : settin
   if (settings.channels != 1 && settings.channels != 2) {
     throw ApeEncoderError("Monkey's Audio output takes mono or stereo, not " +
                           std::to_string(settings.channels) + " channels");
+  }
+  if (settings.bits_per_sample != 8 && settings.bits_per_sample != 16 && settings.bits_per_sample != 24) {
+    throw ApeEncoderError("Monkey's Audio output takes 8-, 16- or 24-bit samples, not " +
+                          std::to_string(settings.bits_per_sample) + "-bit ones");
   }
   if (settings.sample_rate <= 0) throw ApeEncoderError("invalid sample rate " + std::to_string(settings.sample_rate));
   switch (settings.level) {
@@ -342,6 +348,24 @@ ApeEncoder::~ApeEncoder() {
 }
 
 void ApeEncoder::Write(const std::int16_t* interleaved, std::size_t blocks) {
+  if (settings_.bits_per_sample != 16) {
+    throw ApeEncoderError("16-bit samples written to a " + std::to_string(settings_.bits_per_sample) + "-bit file");
+  }
+  Append(interleaved, blocks);
+}
+
+void ApeEncoder::Write(const std::int32_t* interleaved, std::size_t blocks) {
+  const std::int32_t largest = (std::int32_t{1} << (settings_.bits_per_sample - 1)) - 1;
+  const std::size_t count = blocks * static_cast<std::size_t>(settings_.channels);
+  const auto [low, high] = std::minmax_element(interleaved, interleaved + count);
+  if (count > 0 && (*low < -largest - 1 || *high > largest)) {
+    throw ApeEncoderError("a sample out of the " + std::to_string(settings_.bits_per_sample) + "-bit range");
+  }
+  Append(interleaved, blocks);
+}
+
+template <typename Sample>
+void ApeEncoder::Append(const Sample* interleaved, std::size_t blocks) {
   if (finished_) throw ApeEncoderError("samples written after the file was completed");
   const auto channels = static_cast<std::size_t>(settings_.channels);
   while (blocks > 0) {
@@ -358,11 +382,12 @@ void ApeEncoder::DispatchFrame() {
   const auto blocks = static_cast<std::uint32_t>(pending_blocks_);
   const int channels = settings_.channels;
   const CompressionLevel level = settings_.level;
+  const int bits = settings_.bits_per_sample;
   const std::size_t frame_samples = static_cast<std::size_t>(blocks_per_frame_) * static_cast<std::size_t>(channels);
   pending_blocks_ = 0;
   if (max_jobs_ == 1) {
     // One thread: compress right here, reusing the coder and both buffers.
-    if (!coder_) coder_ = std::make_unique<FrameCoder>(channels, level);
+    if (!coder_) coder_ = std::make_unique<FrameCoder>(channels, level, bits);
     frame_bytes_.clear();
     coder_->Encode(pending_.data(), blocks, frame_bytes_);
     AppendFrame(frame_bytes_, blocks);
@@ -370,10 +395,10 @@ void ApeEncoder::DispatchFrame() {
   }
   if (jobs_.size() >= max_jobs_) CollectOldestFrame();
   jobs_.push_back({std::async(std::launch::async,
-                              [samples = std::move(pending_), blocks, channels, level]() mutable {
-                                FrameCoder coder(channels, level);
+                              [samples = std::move(pending_), blocks, channels, level, bits]() mutable {
+                                FrameCoder coder(channels, level, bits);
                                 FrameOutput output;
-                                output.bytes.reserve(samples.size() * 2 + 64);
+                                output.bytes.reserve(samples.size() * static_cast<std::size_t>(bits / 8) + 64);
                                 coder.Encode(samples.data(), blocks, output.bytes);
                                 output.samples = std::move(samples);
                                 return output;
@@ -490,7 +515,8 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   const auto frames = static_cast<std::uint32_t>(frame_offsets_.size());
   const std::uint64_t first_frame =
       std::uint64_t{kDescriptorBytes} + kHeaderBytes + std::uint64_t{frames} * 4 + kWavHeaderBytes;
-  const std::uint64_t pcm_bytes = total_blocks_ * 2 * static_cast<std::uint64_t>(settings_.channels);
+  const auto sample_bytes = static_cast<std::uint32_t>(settings_.bits_per_sample / 8);
+  const std::uint64_t pcm_bytes = total_blocks_ * sample_bytes * static_cast<std::uint64_t>(settings_.channels);
   // Seek entries are 32-bit file offsets and the WAV header holds a 32-bit size.
   if (first_frame + frame_offsets_.back() > std::numeric_limits<std::uint32_t>::max() ||
       pcm_bytes + 36 > std::numeric_limits<std::uint32_t>::max()) {
@@ -512,13 +538,16 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   const std::size_t digest_at = head.size();
   head.insert(head.end(), 16, 0);  // the file's MD5, filled in below
 
-  const auto block_align = static_cast<std::uint32_t>(2 * settings_.channels);
+  const auto block_align = sample_bytes * static_cast<std::uint32_t>(settings_.channels);
+  const auto bits = static_cast<std::uint32_t>(settings_.bits_per_sample);
   PutLe16(head, static_cast<std::uint32_t>(settings_.level));
-  PutLe16(head, 0);  // format flags: none (16-bit, WAV header stored)
+  // Format flags: none. The header's own bit depth field below tells the
+  // width in this file version; the WAV header is stored.
+  PutLe16(head, 0);
   PutLe32(head, blocks_per_frame_);
   PutLe32(head, last_frame_blocks_);
   PutLe32(head, frames);
-  PutLe16(head, 16);
+  PutLe16(head, bits);
   PutLe16(head, static_cast<std::uint32_t>(settings_.channels));
   PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate));
 
@@ -535,7 +564,7 @@ void ApeEncoder::Finish(std::ostream& out, const TagItems& tags) {
   PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate));
   PutLe32(head, static_cast<std::uint32_t>(settings_.sample_rate) * block_align);
   PutLe16(head, block_align);
-  PutLe16(head, 16);
+  PutLe16(head, bits);
   PutTag(head, "data");
   PutLe32(head, static_cast<std::uint32_t>(pcm_bytes));
 

@@ -1,9 +1,9 @@
 #pragma once
-// A Monkey's Audio (.ape, file version 3990) encoder for 16-bit PCM, mono or
-// stereo. Frames are compressed as samples arrive and kept in memory up to a
-// limit, beyond it in an unnamed temporary file, so memory stays bounded for
-// long inputs; Finish writes the descriptor, header, seek table, a WAV
-// header, the frames and an APEv2 tag.
+// A Monkey's Audio (.ape, file version 3990) encoder for 8-, 16- and 24-bit
+// PCM, mono or stereo. Frames are compressed as samples arrive and kept in
+// memory up to a limit, beyond it in an unnamed temporary file, so memory
+// stays bounded for long inputs; Finish writes the descriptor, header, seek
+// table, a WAV header, the frames and an APEv2 tag.
 //
 // Frames are independent, so with more than one thread up to that many are
 // compressed at once on worker threads (std::async). A job owns its samples
@@ -36,6 +36,7 @@ struct ApeEncoderSettings {
   int sample_rate = 44100;
   int channels = 2;  // 1 or 2
   CompressionLevel level = CompressionLevel::Normal;
+  int bits_per_sample = 16;  // 8, 16 or 24
 };
 
 class ApeEncoderError : public std::runtime_error {
@@ -53,8 +54,13 @@ class ApeEncoder {
   ApeEncoder(const ApeEncoder&) = delete;
   ApeEncoder& operator=(const ApeEncoder&) = delete;
 
-  // Takes `blocks` sample frames of interleaved samples (channels values each).
+  // Takes `blocks` sample frames of interleaved samples (channels values
+  // each), 16-bit ones for a 16-bit file.
   void Write(const std::int16_t* interleaved, std::size_t blocks);
+  // The same at any width: signed values within bits_per_sample (8-bit ones
+  // as a WAV file stores them, less 128). Throws ApeEncoderError for a value
+  // out of that range rather than write a file that decodes to other samples.
+  void Write(const std::int32_t* interleaved, std::size_t blocks);
   // Completes the file on `out` (which receives the whole file). Throws
   // ApeEncoderError when there were no samples or writing fails.
   void Finish(std::ostream& out, const TagItems& tags = {});
@@ -68,13 +74,15 @@ class ApeEncoder {
   // A frame's stream bytes, and its sample buffer handed back for reuse.
   struct FrameOutput {
     std::vector<std::uint8_t> bytes;
-    std::vector<std::int16_t> samples;
+    std::vector<std::int32_t> samples;
   };
   struct FrameJob {
     std::future<FrameOutput> output;
     std::uint32_t blocks;
   };
 
+  template <typename Sample>
+  void Append(const Sample* interleaved, std::size_t blocks);
   void DispatchFrame();
   void CollectOldestFrame();
   void AppendFrame(const std::vector<std::uint8_t>& frame, std::uint32_t blocks);
@@ -92,10 +100,10 @@ class ApeEncoder {
   ApeEncoderSettings settings_;
   std::uint32_t blocks_per_frame_;
   std::size_t max_jobs_;
-  std::vector<std::int16_t> pending_;  // samples of the frame being filled
+  std::vector<std::int32_t> pending_;  // samples of the frame being filled
   std::size_t pending_blocks_ = 0;
   std::deque<FrameJob> jobs_;          // frames being compressed, oldest first
-  std::vector<std::int16_t> spare_samples_;   // a finished job's sample buffer
+  std::vector<std::int32_t> spare_samples_;   // a finished job's sample buffer
   std::unique_ptr<FrameCoder> coder_;         // the one-thread path's coder, reused
   std::vector<std::uint8_t> frame_bytes_;     // the one-thread path's frame, reused
   std::vector<AudioChunk> audio_chunks_;      // audio words not yet in the temporary file

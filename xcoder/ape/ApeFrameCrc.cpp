@@ -1,9 +1,8 @@
 #include "xcoder/ape/ApeFrameCrc.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
-#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <emmintrin.h>
@@ -62,12 +61,12 @@ constexpr std::uint64_t kFold128Low = FoldConstant(128 + 32), kFold128High = Fol
 __m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Folds four blocks in parallel 64 bytes at a time, then into one block,
-// whose CRC (by table, with the start value already folded in) is the
+// whose CRC (by table, with the running value `crc` already folded in) is the
 // message's. Needs size >= 64.
-[[gnu::target("pclmul")]] std::uint32_t FoldingCrc(const std::uint8_t* bytes, std::size_t size) {
+[[gnu::target("pclmul")]] std::uint32_t FoldingCrc(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc) {
   const __m128i fold512 = _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
   const __m128i fold128 = _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
-  __m128i b0 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(-1));  // the start value 0xFFFFFFFF
+  __m128i b0 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
   __m128i b1 = Load(bytes + 16), b2 = Load(bytes + 32), b3 = Load(bytes + 48);
   bytes += 64;
   size -= 64;
@@ -107,21 +106,43 @@ std::uint32_t detail::TableCrc(const std::uint8_t* bytes, std::size_t size, std:
   return crc;
 }
 
-std::uint32_t PcmCrc(const std::int16_t* samples, std::size_t count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples);
-#ifdef TONECAST_APE_CLMUL
-    if (count * 2 >= 64 && CpuHasClmul()) return FoldingCrc(bytes, count * 2) ^ 0xFFFFFFFFu;
-#endif
-    return detail::TableCrc(bytes, count * 2, 0xFFFFFFFFu) ^ 0xFFFFFFFFu;
-  } else {
-    std::vector<std::uint8_t> bytes(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-      bytes[2 * i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]));
-      bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
+std::uint32_t PcmCrc(const std::int32_t* samples, std::size_t count, int bits_per_sample) {
+  // The bytes go through a small buffer a piece at a time, the CRC running on.
+  constexpr std::size_t kPieceSamples = 4096;
+  std::uint8_t bytes[3 * kPieceSamples];
+  const auto width = static_cast<std::size_t>(bits_per_sample / 8);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t begin = 0; begin < count; begin += kPieceSamples) {
+    const std::size_t n = std::min(kPieceSamples, count - begin);
+    const std::int32_t* piece = samples + begin;
+    std::uint8_t* const out = bytes;
+    // A loop for each width, so that the compiler can vectorise each one.
+    if (width == 1) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(piece[i] + 128);
+    } else if (width == 2) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint32_t>(piece[i]);
+        out[2 * i] = static_cast<std::uint8_t>(v);
+        out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint32_t>(piece[i]);
+        out[3 * i] = static_cast<std::uint8_t>(v);
+        out[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        out[3 * i + 2] = static_cast<std::uint8_t>(v >> 16);
+      }
     }
-    return detail::TableCrc(bytes.data(), bytes.size(), 0xFFFFFFFFu) ^ 0xFFFFFFFFu;
+    const std::size_t size = n * width;
+#ifdef TONECAST_APE_CLMUL
+    if (size >= 64 && CpuHasClmul()) {
+      crc = FoldingCrc(bytes, size, crc);
+      continue;
+    }
+#endif
+    crc = detail::TableCrc(bytes, size, crc);
   }
+  return crc ^ 0xFFFFFFFFu;
 }
 
 }  // namespace tonecast::xcoder::ape
