@@ -103,7 +103,9 @@ TEST(XcoderProgramContract, ConversionJobs) {
   EXPECT_TRUE(request.want_id3v1);
   EXPECT_TRUE(request.want_id3v2);
   EXPECT_TRUE(request.ignored_options.empty());
-  EXPECT_EQ(request.video.given, std::vector<std::string>{"-vcodec"});
+  EXPECT_EQ(request.video.given, (std::vector<std::string>{"-s", "-vcodec"}));
+  EXPECT_EQ(request.video.width, 352);
+  EXPECT_EQ(request.video.height, 288);
   EXPECT_FALSE(IsVideoOutput(request, std::get<OutputPlan>(PlanOutput(request)))) << "an mp3 file carries no video";
 
   // FLAC: the frame turns the profile's -acodec into -f.
