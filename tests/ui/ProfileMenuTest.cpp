@@ -194,4 +194,25 @@ void ProfileMenuTest::missingLastProfileFallsBackToTheFirst() {
   store.WriteString("last_profile_path", kept);
 }
 
+void ProfileMenuTest::gridOffersOnlyFlaggedPresetsCommonToAll() {
+  const auto parameter = [](const char* name, std::vector<std::string> presets) {
+    return config::ProfileParameter{name, 0, "", "", std::move(presets)};
+  };
+  const auto presets_of = [](const PropertyGrid& grid, const QString& name) {
+    QTreeWidgetItem* item = grid.ItemOf(name);
+    return item != nullptr ? item->data(1, PropertyGrid::kPresetsRole).toStringList() : QStringList{"(not shown)"};
+  };
+  PropertyGrid grid;
+  // "vol_factor" has no preset flag; "ab" and "acodec" have it.
+  grid.ShowProfiles({{parameter("ab", {"64", "128"}), parameter("acodec", {"ac3", "mp2"}), parameter("vol_factor", {"50%", "100%"})},
+                     {parameter("ab", {"128", "192"}), parameter("acodec", {"g726"}), parameter("vol_factor", {"50%", "100%"})}});
+  QCOMPARE(presets_of(grid, "ab"), QStringList{"128"});
+  // Nothing in common is nothing offered, not the table's list: a plain field.
+  QCOMPARE(presets_of(grid, "acodec"), QStringList());
+  QCOMPARE(presets_of(grid, "vol_factor"), QStringList());
+  grid.ShowProfiles({{parameter("vol_factor", {"50%", "100%"}), parameter("an", {})}});
+  QCOMPARE(presets_of(grid, "vol_factor"), QStringList());
+  QCOMPARE(presets_of(grid, "an"), (QStringList{"true", "false"}));  // a switch keeps its choice
+}
+
 }  // namespace tonecast::ui::testing

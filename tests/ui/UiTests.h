@@ -38,6 +38,7 @@ class ProfileMenuTest : public QObject {
   void systemProfileMenuDisablesRenameAndDelete();
   void quickSettingsEditTheSelectedJobs();
   void missingLastProfileFallsBackToTheFirst();
+  void gridOffersOnlyFlaggedPresetsCommonToAll();
 };
 
 // The General and File pages.
