@@ -37,6 +37,8 @@ class ProfileMenuTest : public QObject {
   void renameAndDeleteAUserProfile();
   void systemProfileMenuDisablesRenameAndDelete();
   void quickSettingsEditTheSelectedJobs();
+  void quickSettingsShowAutoAndChangeOnlyTheEditedValue();
+  void deleteOfTheLastEntryChoosesTheFirst();
   void missingLastProfileFallsBackToTheFirst();
   void gridOffersOnlyFlaggedPresetsCommonToAll();
 };
