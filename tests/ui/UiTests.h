@@ -24,6 +24,8 @@ class ConversionTest : public QObject {
   void encodeShowsProgressThenCompleted();
   void pauseResumeAndStop();
   void failedConverterShowsFail();
+  void typedOutputFolderCountsAtOnce();
+  void statusAndLogFollowTheStartedAndChosenJob();
  private:
   QTemporaryDir work_;
 };
