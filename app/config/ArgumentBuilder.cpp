@@ -35,22 +35,30 @@ bool ReadNumber(std::string_view text, std::size_t& position, int64_t limit, int
   return position > start;
 }
 
-// HH:MM:SS with minutes and seconds below 60; on success `position` is after it.
+// The most whole seconds whose microseconds still fit a signed 64-bit integer.
+constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1'000'000 - 1;
+
+// HH:MM:SS: three runs of digits of any length joined by colons (so "01:75:00" is
+// 8100 s); on success `position` is after it. False when the total does not fit.
 bool ReadClockTime(std::string_view text, std::size_t& position, int64_t& seconds) {
   std::size_t at = position;
-  int64_t hours = 0;
-  int64_t minutes = 0;
-  int64_t secs = 0;
-  constexpr int64_t kMaxHours = std::numeric_limits<int64_t>::max() / 3'600'000'000LL - 1;
-  if (!ReadNumber(text, at, kMaxHours, hours)) return false;
-  if (at >= text.size() || text[at] != ':') return false;
-  ++at;
-  if (!ReadNumber(text, at, 59, minutes, 2)) return false;
-  if (at >= text.size() || text[at] != ':') return false;
-  ++at;
-  if (!ReadNumber(text, at, 59, secs, 2)) return false;
+  int64_t parts[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (at >= text.size() || text[at] != ':') return false;
+      ++at;
+    }
+    if (!ReadNumber(text, at, kMaxSeconds, parts[i])) return false;
+  }
+  const int64_t hours = parts[0];
+  const int64_t minutes = parts[1];
+  const int64_t secs = parts[2];
+  // Each part is at most kMaxSeconds, so these checks cannot overflow themselves.
+  if (hours > kMaxSeconds / 3600 || minutes > kMaxSeconds / 60) return false;
+  const int64_t whole = hours * 3600 + minutes * 60;
+  if (whole > kMaxSeconds - secs) return false;
   position = at;
-  seconds = hours * 3600 + minutes * 60 + secs;
+  seconds = whole + secs;
   return true;
 }
 
@@ -101,7 +109,6 @@ int64_t ParseDuration(std::string_view text) {
   }
   int64_t seconds = 0;
   if (!ReadClockTime(text, position, seconds)) {
-    constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1'000'000 - 1;
     if (!ReadNumber(text, position, kMaxSeconds, seconds)) return 0;
   }
   int64_t micros = 0;

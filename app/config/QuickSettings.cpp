@@ -32,19 +32,19 @@ int ClampPosition(int position) {
   return std::clamp(position, 0, static_cast<int>(N) - 1);
 }
 
-std::string ValueOrDefault(const std::string& value, std::string_view fallback) {
-  return value.empty() ? std::string(fallback) : value;
+std::string ValueOrDefault(std::string_view value, std::string_view fallback) {
+  return std::string(value.empty() ? fallback : value);
 }
 
 }  // namespace
 
 int SampleRateSliderPosition(std::string_view value) {
-  const int rate = EqualsIgnoringCase(TrimBlanks(value), "auto") ? 44100 : LeadingNumber(value, 44100);
+  const int rate = IsAutoValue(value) ? 44100 : LeadingNumber(value, 44100);
   return NearestPosition(kQuickSampleRates, rate);
 }
 
 int BitRateSliderPosition(std::string_view value) {
-  const int rate = EqualsIgnoringCase(TrimBlanks(value), "auto") ? 192 : LeadingNumber(value, 192);
+  const int rate = IsAutoValue(value) ? 192 : LeadingNumber(value, 192);
   return NearestPosition(kQuickBitRates, rate);
 }
 
@@ -77,16 +77,16 @@ std::string VolumeFactorFromJobVolume(int volume) {
   return std::to_string((doubled + 24) / 25 * 25) + "%";
 }
 
-std::string SampleRateCaption(std::string_view label, std::string_view value) {
-  std::string caption = std::string(label) + ": " + std::string(value);
-  if (!EqualsIgnoringCase(value, "auto")) caption += " Hz";
-  return caption;
+bool IsAutoValue(std::string_view value) { return EqualsIgnoringCase(TrimBlanks(value), "auto"); }
+
+std::string SampleRateCaption(std::string_view label, std::string_view value, std::string_view auto_text) {
+  if (IsAutoValue(value)) return std::string(label) + ": " + std::string(auto_text);
+  return std::string(label) + ": " + std::string(value) + " Hz";
 }
 
-std::string BitRateCaption(std::string_view label, std::string_view value) {
-  std::string caption = std::string(label) + ": " + std::string(value);
-  if (!EqualsIgnoringCase(value, "auto")) caption += " kb/s";
-  return caption;
+std::string BitRateCaption(std::string_view label, std::string_view value, std::string_view auto_text) {
+  if (IsAutoValue(value)) return std::string(label) + ": " + std::string(auto_text);
+  return std::string(label) + ": " + std::string(value) + " kb/s";
 }
 
 QuickSettings ReadQuickSettings(const Profile& profile) {
@@ -94,11 +94,13 @@ QuickSettings ReadQuickSettings(const Profile& profile) {
                        profile.GetValue("vol_factor")};
 }
 
-void WriteQuickSettings(Profile& profile, const QuickSettings& settings) {
-  profile.SetValue("ar", ValueOrDefault(settings.sample_rate, "44100"));
-  profile.SetValue("ab", ValueOrDefault(settings.bit_rate, "192"));
-  profile.SetValue("ac", ValueOrDefault(settings.channels, "2 (Stereo)"));
-  profile.SetValue("vol_factor", ValueOrDefault(settings.volume, "100%"));
+void WriteQuickSetting(Profile& profile, QuickSetting setting, std::string_view value) {
+  switch (setting) {
+    case QuickSetting::kSampleRate: profile.SetValue("ar", ValueOrDefault(value, "44100")); break;
+    case QuickSetting::kBitRate: profile.SetValue("ab", ValueOrDefault(value, "192")); break;
+    case QuickSetting::kChannels: profile.SetValue("ac", ValueOrDefault(value, "2 (Stereo)")); break;
+    case QuickSetting::kVolume: profile.SetValue("vol_factor", ValueOrDefault(value, "100%")); break;
+  }
 }
 
 }  // namespace tonecast::config

@@ -35,9 +35,13 @@ int JobVolumeFromPercent(int percent);
 // "%d%%" of twice a job's volume, rounded up to a multiple of 25.
 std::string VolumeFactorFromJobVolume(int volume);
 
-// "<label>: <value> Hz" / "<label>: <value> kb/s", without the unit for "auto".
-std::string SampleRateCaption(std::string_view label, std::string_view value);
-std::string BitRateCaption(std::string_view label, std::string_view value);
+// A value that leaves the choice to the converter ("Auto", any case).
+bool IsAutoValue(std::string_view value);
+
+// "<label>: <value> Hz" / "<label>: <value> kb/s"; an "auto" value shows as
+// `auto_text` (the language's word), without the unit.
+std::string SampleRateCaption(std::string_view label, std::string_view value, std::string_view auto_text);
+std::string BitRateCaption(std::string_view label, std::string_view value, std::string_view auto_text);
 
 struct QuickSettings {
   std::string sample_rate;  // `ar`
@@ -47,10 +51,13 @@ struct QuickSettings {
   bool operator==(const QuickSettings&) const = default;
 };
 
+enum class QuickSetting { kSampleRate, kBitRate, kChannels, kVolume };
+
 // The profile's `ar`, `ab`, `ac` and `vol_factor` values.
 QuickSettings ReadQuickSettings(const Profile& profile);
-// Writes the four values into a profile; an empty value is written as "44100",
-// "192", "2 (Stereo)" and "100%" respectively.
-void WriteQuickSettings(Profile& profile, const QuickSettings& settings);
+// Writes one quick setting into a profile, leaving the other three as they are (an
+// "Auto" sample rate survives a volume change). An empty value is written as
+// "44100", "192", "2 (Stereo)" or "100%" respectively.
+void WriteQuickSetting(Profile& profile, QuickSetting setting, std::string_view value);
 
 }  // namespace tonecast::config

@@ -11,10 +11,12 @@ namespace tonecast::conversion {
 void EncodingThread::QueueJob(Job& job, bool reencode) {
   const JobStatus status = job.status;
   if (status == JobStatus::kUnknownFile) return;
-  // A running job is never queued again (it would be converted twice at once), and
-  // a pending one stays pending (as Waiting its suspended converter would never be
-  // resumed).
-  if (status == JobStatus::kEncoding || status == JobStatus::kPending) {
+  // A running job is never queued again (it would be converted twice at once) and
+  // stays out of the new run's progress: it belongs to the run that started it.
+  if (status == JobStatus::kEncoding) return;
+  // A pending one stays pending (as Waiting its suspended converter would never be
+  // resumed), and is part of the new run.
+  if (status == JobStatus::kPending) {
     job.counted = true;
     return;
   }

@@ -92,6 +92,9 @@ MainWindow::MainWindow(Options options)
   connect(conversion_.get(), &ConversionBridge::JobsChanged, this, [this] {
             conversion_->AcknowledgeJobsChanged();
             model_->RefreshStatuses();
+            // A job just started is selected by the scheduler: the status bar, the
+            // log and the side bar follow it at once.
+            list_view_->SyncSelectionFromList();
           }, Qt::QueuedConnection);
   connect(conversion_.get(), &ConversionBridge::RunEnded, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   connect(conversion_.get(), &ConversionBridge::FunctionTabsEnabled, this,
@@ -194,7 +197,7 @@ void MainWindow::BuildPanels() {
   setCentralWidget(central);
 
   connect(list_view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListContextMenu(at); });
-  connect(list_view_, &MediaListView::SelectionChangedByUser, this, [this] { SelectionChanged(); });
+  connect(list_view_, &MediaListView::RowsSelectionChanged, this, [this](int chosen_row) { SelectionChanged(chosen_row); });
   connect(function_tabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0 && index != static_cast<int>(function_)) SwitchFunction(static_cast<Function>(index));
   });
@@ -239,11 +242,17 @@ void MainWindow::RefreshTick() {
   stop_button_->setEnabled(buttons.stop);
   if (buttons.encode) function_tabs_->setEnabled(true);
   model_->SetRunActive(!buttons.encode);
-  if (conversion_->LiveCount() == 0) {
+  const bool converters_alive = conversion_->LiveCount() != 0;
+  if (!converters_alive) {
     status_panel_->SetOverallProgress(0);
+    // The run is over: the last converter's status line goes with it (queued behind
+    // any line of its that is still on its way). Only then, so that texts shown
+    // between runs ("Load Finished!") stay.
+    if (converters_were_alive_) status_panel_->ShowStatus({});
   } else {
     status_panel_->SetOverallProgress(conversion_->OverallProgress());
   }
+  converters_were_alive_ = converters_alive;
 }
 
 void MainWindow::AddFiles(const QStringList& paths) {
@@ -294,8 +303,16 @@ void MainWindow::CheckRows(bool checked, bool selected_only) {
   model_->RefreshStatuses();
 }
 
-void MainWindow::SelectionChanged() {
-  player_panel_->ShowDuration(AttachSinksToSelection());
+void MainWindow::SelectionChanged(int chosen_row) {
+  if (chosen_row >= 0) {
+    chosen_row_ = chosen_row;
+    // Through the panel's own queue, behind whatever the previous job's converter
+    // queued before it let go: the clearing comes after the last stale line.
+    player_panel_->ShowDuration(jobs_->ShowSelectedJob(chosen_row, status_panel_, status_panel_));
+  } else {
+    // Rows only lost the selection: the status bar keeps the job it shows.
+    player_panel_->ShowDuration(0);
+  }
   int selected = 0;
   for (int row = 0; row < jobs_->RowCount(); ++row) selected += jobs_->Row(row).selected ? 1 : 0;
   if (file_info_ != nullptr) file_info_->SetMediaInfo(SelectedMedia());
@@ -306,16 +323,9 @@ void MainWindow::SelectionChanged() {
   }
 }
 
-void MainWindow::DetachAllSinks() { jobs_->ShowSelectedJob(-1, nullptr, nullptr); }
-
-double MainWindow::AttachSinksToSelection() {
-  int first_selected = -1;
-  for (int row = 0; row < jobs_->RowCount() && first_selected < 0; ++row) {
-    if (jobs_->Row(row).selected) first_selected = row;
-  }
-  // Through the panel's own queue, behind whatever the previous job's converter
-  // queued before it let go: the clearing comes after the last stale line.
-  return jobs_->ShowSelectedJob(first_selected, status_panel_, status_panel_);
+void MainWindow::DetachAllSinks() {
+  chosen_row_ = -1;
+  jobs_->ShowSelectedJob(-1, nullptr, nullptr);
 }
 
 void MainWindow::RunCommand(uint32_t id) {
@@ -338,12 +348,10 @@ void MainWindow::RunCommand(uint32_t id) {
     case kSelectAll:
       jobs_->SelectAll();
       list_view_->SyncSelectionFromList();
-      SelectionChanged();
       break;
     case kSelectNone:
       jobs_->UnselectAll();
       list_view_->SyncSelectionFromList();
-      SelectionChanged();
       break;
     case kRemove:
       DetachAllSinks();
@@ -359,8 +367,14 @@ void MainWindow::RunCommand(uint32_t id) {
       jobs_->ConfigureToAll();
       model_->RefreshStatuses();
       break;
-    case kEncode: conversion_->Encode(); break;
-    case kEncodeSelected: conversion_->EncodeSelected(); break;
+    case kEncode:
+      output_panel_->CommitTypedFolder();
+      conversion_->Encode();
+      break;
+    case kEncodeSelected:
+      output_panel_->CommitTypedFolder();
+      conversion_->EncodeSelected();
+      break;
     case kPause: conversion_->Pause(); break;
     case kPauseSelected: conversion_->PauseSelected(); break;
     case kStop: conversion_->Stop(); break;

@@ -159,9 +159,8 @@ class MainWindow : public QMainWindow {
   void AddCheckAndSelectCommands(QMenu* edit);
   void RetranslateAll();
   void ShowListContextMenu(const QPoint& at);
-  void SelectionChanged();
-  // Returns the first selected job's duration in seconds (0 when none).
-  double AttachSinksToSelection();
+  // The selection steps for the row just chosen (-1: rows only lost the selection).
+  void SelectionChanged(int chosen_row);
   void DetachAllSinks();
   void AddFilesByDialog();
   void AddFolderByDialog();
@@ -177,7 +176,8 @@ class MainWindow : public QMainWindow {
   void AddSkinCommands(QMenu* tools);
   void ShowSkinChooser();
   void ShowSelectedFileInfo();
-  // A copy of the first selected job's media record.
+  // A copy of the media record of the row last chosen while it stays selected,
+  // else of the first selected job.
   std::optional<conversion::MediaInfo> SelectedMedia() const;
 
   Options options_;
@@ -213,6 +213,11 @@ class MainWindow : public QMainWindow {
   QTimer refresh_timer_;
   QTimer side_bar_timer_;
   int after_convert_ = 4;
+  // The row whose job the status bar and the log show (-1: none); rows are only
+  // appended while it is set, and removing rows clears it.
+  int chosen_row_ = -1;
+  // Converters were alive at the last refresh (the end of a run empties the status text).
+  bool converters_were_alive_ = false;
   bool in_tray_ = false;
   // Created before the panels' first look is applied; lives for the whole run.
   std::unique_ptr<config::SkinManager> skins_;

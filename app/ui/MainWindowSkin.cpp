@@ -105,6 +105,9 @@ void MainWindow::ShowSkinChooser() {
 
 std::optional<conversion::MediaInfo> MainWindow::SelectedMedia() const {
   auto rows = jobs_->LockRows();
+  if (chosen_row_ >= 0 && chosen_row_ < rows.Count() && rows.Selected(chosen_row_)) {
+    return rows.JobAt(chosen_row_).media;
+  }
   for (int row = 0; row < rows.Count(); ++row) {
     if (rows.Selected(row)) return rows.JobAt(row).media;
   }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/conversion/JobRowText.h"
 #include "app/ui/MediaListModel.h"
@@ -65,11 +66,17 @@ MediaListView::MediaListView(conversion::JobList& list, MediaListModel& model, Q
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   RecomputeColumnWidths();
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (syncing_) return;
-    MirrorSelectionIntoList();
-    emit SelectionChangedByUser();
-  });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection&) {
+            if (syncing_) return;
+            MirrorSelectionIntoList();
+            std::vector<int> newly_selected;
+            for (const QModelIndex& index : selected.indexes()) {
+              if (index.column() == 0) newly_selected.push_back(index.row());
+            }
+            std::sort(newly_selected.begin(), newly_selected.end());
+            emit RowsSelectionChanged(ChosenAmong(newly_selected));
+          });
   connect(&model, &QAbstractItemModel::modelReset, this, [this] { SyncSelectionFromList(); });
 }
 
@@ -94,17 +101,34 @@ void MediaListView::MirrorSelectionIntoList() {
   }
 }
 
+int MediaListView::ChosenAmong(const std::vector<int>& newly_selected) const {
+  if (newly_selected.empty()) return -1;
+  const int current = selectionModel()->currentIndex().row();
+  if (std::find(newly_selected.begin(), newly_selected.end(), current) != newly_selected.end()) return current;
+  return newly_selected.back();
+}
+
 void MediaListView::SyncSelectionFromList() {
-  syncing_ = true;
   const int rows = model()->rowCount();
   QItemSelection selection;
+  std::vector<int> newly_selected;
+  bool changed = false;
   for (int row = 0; row < rows; ++row) {
-    if (list_.Row(row).selected) selection.select(model()->index(row, 0), model()->index(row, model()->columnCount() - 1));
+    const bool wanted = list_.Row(row).selected;
+    const bool shown = selectionModel()->isRowSelected(row, {});
+    if (wanted) selection.select(model()->index(row, 0), model()->index(row, model()->columnCount() - 1));
+    if (wanted && !shown) newly_selected.push_back(row);
+    changed = changed || wanted != shown;
   }
-  if (selection != selectionModel()->selection()) {
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (!changed) return;
+  syncing_ = true;
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  // The row the list chose also becomes the current one, as a click would make it.
+  if (newly_selected.size() == 1) {
+    selectionModel()->setCurrentIndex(model()->index(newly_selected.front(), 0), QItemSelectionModel::NoUpdate);
   }
   syncing_ = false;
+  emit RowsSelectionChanged(ChosenAmong(newly_selected));
 }
 
 }  // namespace tonecast::ui

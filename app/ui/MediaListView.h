@@ -5,6 +5,7 @@
 // bar read.
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <vector>
 
 #include "app/conversion/JobList.h"
 
@@ -28,17 +29,22 @@ class MediaListView : public QTableView {
   // Name takes what the fixed columns leave.
   void RecomputeColumnWidths();
   // Makes the view's selection match the list's (the scheduler selects the row it
-  // starts).
+  // starts), announcing the change as a user's would be.
   void SyncSelectionFromList();
 
  signals:
-  void SelectionChangedByUser();
+  // The selection changed, by the user or by the list. chosen_row is the row that
+  // has just become selected (with several, the current one, else the last), or -1
+  // when rows only lost the selection.
+  void RowsSelectionChanged(int chosen_row);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void MirrorSelectionIntoList();
+  // Of the rows just selected: the current row if it is one of them, else the last.
+  int ChosenAmong(const std::vector<int>& newly_selected) const;
 
   conversion::JobList& list_;
   bool syncing_ = false;

@@ -51,6 +51,12 @@ OutputPanel::OutputPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(open_button_);
   label_->setBuddy(folder_box_);
 
+  // Every change of the text, typed or set, so that a job starting mid-edit takes
+  // what the box shows.
+  connect(folder_box_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    std::lock_guard lock(folder_lock_);
+    folder_ = FromQt(TrimOutputFolder(text.trimmed()));
+  });
   connect(folder_box_, &QLineEdit::editingFinished, this, [this] { SetFolder(folder_box_->text()); });
   connect(browse_button_, &QPushButton::clicked, this, [this] {
     const QString chosen = QFileDialog::getExistingDirectory(this, Text(kSelectFolderTitle), folder_box_->text());
@@ -74,9 +80,7 @@ void OutputPanel::LoadFromSettings() {
     config::SettingsStore::Default().WriteString("OutputDir", FromQt(folder));
   }
   QDir().mkpath(folder);
-  folder_box_->setText(folder);
-  std::lock_guard lock(folder_lock_);
-  folder_ = FromQt(folder);
+  folder_box_->setText(folder);  // Folder() follows through textChanged
 }
 
 std::string OutputPanel::Folder() const {
@@ -87,15 +91,17 @@ std::string OutputPanel::Folder() const {
 void OutputPanel::SetFolder(const QString& text) {
   const QString trimmed = TrimOutputFolder(text.trimmed());
   if (folder_box_->text() != trimmed) folder_box_->setText(trimmed);
-  {
-    std::lock_guard lock(folder_lock_);
-    folder_ = FromQt(trimmed);
-  }
+  folder_box_->setModified(false);
   config::SettingsStore::Default().WriteString("OutputDir", FromQt(trimmed));
   if (!trimmed.isEmpty()) QDir().mkpath(trimmed);
 }
 
+void OutputPanel::CommitTypedFolder() {
+  if (folder_box_->isModified()) SetFolder(folder_box_->text());
+}
+
 bool OutputPanel::OpenFolder() {
+  CommitTypedFolder();
   if (prompt_ != nullptr) return conversion::OpenFolder(Folder(), *prompt_);
   const QString folder = ToQt(Folder());
   if (!folder.isEmpty() && QDir(folder).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return true;

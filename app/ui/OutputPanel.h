@@ -24,12 +24,16 @@ class OutputPanel : public QWidget {
   // Fills the box from "OutputDir" (falling back to the music folder and storing
   // it when empty) and creates the folder.
   void LoadFromSettings();
-  // The text of the box as of its last edit; safe from any thread.
+  // The box's text as it stands now, typing not yet finished included (a job
+  // starting takes it then); safe from any thread.
   std::string Folder() const;
   // What an edit of the box does: trims trailing separators, stores, creates.
   void SetFolder(const QString& text);
-  // Opens the folder in the file manager; false (after a message through the
-  // prompt) when it cannot.
+  // Finishes an edit still under way, as leaving the box would (Encode from the
+  // tool bar or the menu leaves the focus in the box).
+  void CommitTypedFolder();
+  // Opens the box's folder in the file manager; false (after a message through
+  // the prompt) when it cannot.
   bool OpenFolder();
   void SetPrompt(config::UserPrompt* prompt) { prompt_ = prompt; }
   void Retranslate();

@@ -40,6 +40,15 @@ QString Control(uint32_t page, uint32_t control, const char* english) {
 
 config::SettingsStore& Store() { return config::SettingsStore::Default(); }
 
+// A field over an integer setting's whole accepted range, so that no stored value
+// is cut down on its way through the page.
+QSpinBox* SettingSpinBox(std::string_view setting, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  const config::SettingDefinition* definition = config::FindSetting(setting);
+  box->setRange(definition->minimum, definition->maximum);
+  return box;
+}
+
 }  // namespace
 
 QString SpellScheme(const QString& letters) {
@@ -79,10 +88,8 @@ PreferencesDialog::PreferencesDialog(config::UserPrompt& prompt, QWidget* parent
 QWidget* PreferencesDialog::BuildGeneralPage() {
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
-  max_processes_ = new QSpinBox(page);
-  max_processes_->setRange(1, 64);
-  max_running_ = new QSpinBox(page);
-  max_running_->setRange(1, 64);
+  max_processes_ = SettingSpinBox("max_processes", page);
+  max_running_ = SettingSpinBox("max_running_processes", page);
   form->addRow(Control(kGeneralPageId, 1301, "Simultaneous processes:"), max_processes_);
   form->addRow(Control(kGeneralPageId, 1302, "Simultaneous running processes:"), max_running_);
   overwrite_ = new QCheckBox(Control(kGeneralPageId, 1303, "Overwrite existing output files"), page);

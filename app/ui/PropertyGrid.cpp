@@ -164,20 +164,23 @@ void PropertyGrid::ShowProfiles(std::vector<ParameterSnapshot> shown) {
       found.push_back(&*at);
     }
     if (found.size() != profiles.size()) continue;
-    // Presets common to every shown profile, in the first one's order.
-    std::vector<std::string> presets = found.front()->presets;
-    for (std::size_t i = 1; i < found.size(); ++i) {
-      const std::vector<std::string>& theirs = found[i]->presets;
-      std::erase_if(presets, [&](const std::string& p) { return std::find(theirs.begin(), theirs.end(), p) == theirs.end(); });
-    }
-    if (presets.empty()) {
-      for (std::string_view preset : option.presets) presets.emplace_back(preset);
-    }
+    // Only options flagged for presets offer them (switches offer their choice):
+    // those common to every shown profile, in the first one's order. A profile
+    // already holds the table's presets where its file names none.
     const bool is_switch = (option.flags & config::OPTF_SWITCH) != 0;
+    const bool offers_presets = (option.flags & (config::OPTF_PRESETS | config::OPTF_PRESET_ONLY)) != 0;
+    std::vector<std::string> presets;
+    if (offers_presets || is_switch) {
+      presets = found.front()->presets;
+      for (std::size_t i = 1; i < found.size(); ++i) {
+        const std::vector<std::string>& theirs = found[i]->presets;
+        std::erase_if(presets, [&](const std::string& p) { return std::find(theirs.begin(), theirs.end(), p) == theirs.end(); });
+      }
+    }
     if (is_switch && presets.empty()) presets = {"true", "false"};
+    // No preset left: a plain edit field.
     QStringList preset_list;
     for (const std::string& preset : presets) preset_list << ToQt(preset);
-    const bool offers_presets = is_switch || (option.flags & (config::OPTF_PRESETS | config::OPTF_PRESET_ONLY)) != 0 || !preset_list.isEmpty();
 
     QTreeWidgetItem* parent = group_item(config::GroupOf(option.flags));
     if (IsCropOption(name) && parent == groups[OptionGroup::kVideo]) {
@@ -200,7 +203,7 @@ void PropertyGrid::ShowProfiles(std::vector<ParameterSnapshot> shown) {
     auto* item = new QTreeWidgetItem(parent, {label.isEmpty() ? ToQt(option.name) : label, ToQt(value)});
     item->setData(0, kOptionNameRole, ToQt(option.name));
     item->setData(1, kOptionNameRole, ToQt(option.name));
-    item->setData(1, kPresetsRole, offers_presets ? preset_list : QStringList());
+    item->setData(1, kPresetsRole, preset_list);
     item->setData(1, kFixedChoiceRole, is_switch || (option.flags & config::OPTF_PRESET_ONLY) != 0);
     item->setData(0, Qt::ToolTipRole, option.description_id != 0 ? Text(option.description_id) : QString());
     const bool read_only = std::any_of(found.begin(), found.end(), [](const config::ProfileParameter* p) {

@@ -32,6 +32,8 @@ constexpr uint32_t kMonoText = 142;
 constexpr uint32_t kStereoText = 143;
 constexpr uint32_t kVolumeLabel = 196;
 constexpr uint32_t kRenameCaption = 151;
+// The word a caption shows for an "Auto" value.
+constexpr uint32_t kAutoValueText = 35900;
 // Control ids of the save dialog.
 constexpr uint32_t kSaveDialogNameLabel = 1001;
 
@@ -127,10 +129,11 @@ SideBar::SideBar(config::ProfileList& profiles, conversion::JobList& jobs, confi
     profile_menu_->exec(profile_box_->mapToGlobal(at));
   });
   connect(profile_menu_, &QMenu::aboutToShow, this, [this] { BuildProfileMenu(); });
-  for (QSlider* slider : {sample_rate_slider_, bit_rate_slider_, volume_slider_}) {
-    connect(slider, &QSlider::valueChanged, this, [this] { QuickSettingsEdited(); });
-  }
-  connect(channels_box_, &QComboBox::currentIndexChanged, this, [this] { QuickSettingsEdited(); });
+  using config::QuickSetting;
+  connect(sample_rate_slider_, &QSlider::valueChanged, this, [this] { QuickSettingEdited(QuickSetting::kSampleRate); });
+  connect(bit_rate_slider_, &QSlider::valueChanged, this, [this] { QuickSettingEdited(QuickSetting::kBitRate); });
+  connect(volume_slider_, &QSlider::valueChanged, this, [this] { QuickSettingEdited(QuickSetting::kVolume); });
+  connect(channels_box_, &QComboBox::currentIndexChanged, this, [this] { QuickSettingEdited(QuickSetting::kChannels); });
   connect(grid_, &PropertyGrid::ValueEdited, this, [this](const QString& name, const QString& value) {
     const std::string key = FromQt(name);
     const std::string text = FromQt(value);
@@ -187,16 +190,21 @@ void SideBar::ChooseProfile(int index) {
   ChooseProfilePath(FromQt(profile_box_->itemData(index).toString()));
 }
 
-void SideBar::ChooseProfilePath(const std::string& path) {
-  if (!profiles_.SelectPath(path)) return;
+bool SideBar::TakeListChoice(const std::string& path) {
+  if (!profiles_.SelectPath(path)) return false;
   config::FileProfile* chosen = profiles_.Current();
-  if (chosen == nullptr) return;
+  if (chosen == nullptr) return false;
   const int shown = profile_box_->findData(ToQt(path));
   if (shown >= 0 && profile_box_->currentIndex() != shown) {
     const QSignalBlocker block(profile_box_);
     profile_box_->setCurrentIndex(shown);
   }
   edited_ = chosen->Clone();
+  return true;
+}
+
+void SideBar::ChooseProfilePath(const std::string& path) {
+  if (!TakeListChoice(path)) return;
   jobs_.ChooseProfile(*edited_);
   emit JobsChanged();
   ShowSelectedJobs();
@@ -228,6 +236,9 @@ void SideBar::ShowSelectedJobs() {
 }
 
 void SideBar::ShowQuickSettings(const config::QuickSettings& settings) {
+  // An "Auto" value sits on the slider's middle step but is not that value.
+  sample_rate_auto_ = config::IsAutoValue(settings.sample_rate);
+  bit_rate_auto_ = config::IsAutoValue(settings.bit_rate);
   showing_ = true;
   sample_rate_slider_->setValue(config::SampleRateSliderPosition(settings.sample_rate));
   bit_rate_slider_->setValue(config::BitRateSliderPosition(settings.bit_rate));
@@ -238,26 +249,38 @@ void SideBar::ShowQuickSettings(const config::QuickSettings& settings) {
 }
 
 void SideBar::UpdateCaptions() {
-  sample_rate_caption_->setText(ToQt(config::SampleRateCaption(
-      FromQt(StripColon(Text(kSampleRateLabel))), config::SampleRateAtPosition(sample_rate_slider_->value()))));
-  bit_rate_caption_->setText(ToQt(config::BitRateCaption(FromQt(StripColon(Text(kBitRateLabel))),
-                                                         config::BitRateAtPosition(bit_rate_slider_->value()))));
+  const std::string auto_text = FromQt(Text(kAutoValueText));
+  const std::string sample_rate = sample_rate_auto_ ? "auto" : config::SampleRateAtPosition(sample_rate_slider_->value());
+  const std::string bit_rate = bit_rate_auto_ ? "auto" : config::BitRateAtPosition(bit_rate_slider_->value());
+  sample_rate_caption_->setText(
+      ToQt(config::SampleRateCaption(FromQt(StripColon(Text(kSampleRateLabel))), sample_rate, auto_text)));
+  bit_rate_caption_->setText(ToQt(config::BitRateCaption(FromQt(StripColon(Text(kBitRateLabel))), bit_rate, auto_text)));
   volume_caption_->setText(Text(kVolumeLabel) + QStringLiteral(": ") +
                            ToQt(config::VolumeTextAtPosition(volume_slider_->value())));
 }
 
-void SideBar::QuickSettingsEdited() {
-  UpdateCaptions();
+void SideBar::QuickSettingEdited(config::QuickSetting setting) {
   if (showing_) return;
-  config::QuickSettings settings;
-  settings.sample_rate = config::SampleRateAtPosition(sample_rate_slider_->value());
-  settings.bit_rate = config::BitRateAtPosition(bit_rate_slider_->value());
-  settings.channels = config::ChannelText(channels_box_->currentIndex());
-  settings.volume = config::VolumeTextAtPosition(volume_slider_->value());
-  const int job_volume = config::JobVolumeFromPercent(config::VolumePercent(settings.volume));
+  using config::QuickSetting;
+  std::string value;
+  switch (setting) {
+    case QuickSetting::kSampleRate:
+      value = config::SampleRateAtPosition(sample_rate_slider_->value());
+      sample_rate_auto_ = false;
+      break;
+    case QuickSetting::kBitRate:
+      value = config::BitRateAtPosition(bit_rate_slider_->value());
+      bit_rate_auto_ = false;
+      break;
+    case QuickSetting::kChannels: value = config::ChannelText(channels_box_->currentIndex()); break;
+    case QuickSetting::kVolume: value = config::VolumeTextAtPosition(volume_slider_->value()); break;
+  }
+  UpdateCaptions();
+  const int job_volume = config::JobVolumeFromPercent(config::VolumePercent(value));
+  // Only the edited setting: the other three keep what each profile holds.
   EditProfiles([&](config::Profile& profile, conversion::Job* job) {
-    config::WriteQuickSettings(profile, settings);
-    if (job != nullptr) job->volume = job_volume;
+    config::WriteQuickSetting(profile, setting, value);
+    if (job != nullptr && setting == QuickSetting::kVolume) job->volume = job_volume;
   });
   ShowSelectedJobs();
 }
@@ -329,25 +352,12 @@ ProfileCommandResult SideBar::SaveProfileAs() {
   const std::optional<std::string> path = ChosenPath();
   if (!path || edited_ == nullptr) return ProfileCommandResult::kRefused;
   const QString caption = DialogText(config::DialogCaptionKey(kSaveProfileDialogId), "Save Profile");
-  std::string saved_name;
   const ProfileCommandResult result =
       RunNameDialog(caption, ToQt(edited_->GetName()), [&](const std::string& name) {
-        saved_name = name;
         return profiles_.SaveAs(*path, name, *edited_, prompt_);
       });
+  // The saved copy is only added to the list: the chosen profile and the jobs stay.
   ReloadProfiles();
-  if (result == ProfileCommandResult::kDone) {
-    // The saved copy becomes the chosen profile.
-    const std::vector<config::ProfileList::Listed> listing = profiles_.Listing();
-    for (std::size_t i = listing.size(); i-- > 0;) {
-      config::FileProfile* profile = profiles_.FindByPath(listing[i].path);
-      if (profile != nullptr && QString::compare(ToQt(profile->GetName()), ToQt(saved_name).trimmed(),
-                                                 Qt::CaseInsensitive) == 0) {
-        ChooseProfilePath(listing[i].path);
-        break;
-      }
-    }
-  }
   return result;
 }
 
@@ -370,11 +380,14 @@ ProfileCommandResult SideBar::RenameProfile() {
 ProfileCommandResult SideBar::DeleteProfile() {
   const std::optional<std::string> path = ChosenPath();
   if (!path) return ProfileCommandResult::kRefused;
-  const int shown = profile_box_->currentIndex();
   const ProfileCommandResult result = profiles_.Delete(*path, prompt_);
   ReloadProfiles();
-  if (result == ProfileCommandResult::kDone && profile_box_->count() > 0) {
-    ChooseProfile(std::min(shown, profile_box_->count() - 1));
+  // The list has chosen the entry that moved into place, or the first one: it
+  // becomes the current profile (for files added later), the jobs keep theirs.
+  config::FileProfile* now = profiles_.Current();
+  if (result == ProfileCommandResult::kDone && now != nullptr && TakeListChoice(now->GetPath())) {
+    jobs_.SetCurrentProfile(*edited_);
+    ShowSelectedJobs();
   }
   return result;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/config/ProfileList.h"
+#include "app/config/QuickSettings.h"
 #include "app/conversion/JobList.h"
 
 class QComboBox;
@@ -53,7 +54,8 @@ class SideBar : public QWidget {
   void ShowSelectedJobs();
   // Chooses the profile at `index` of the box, as the user would.
   void ChooseProfile(int index);
-  // Chooses the profile at `path` (the list's own identity of an entry).
+  // Chooses the profile at `path` (the list's own identity of an entry): it
+  // becomes current and the selected jobs take it.
   void ChooseProfilePath(const std::string& path);
   // New texts after a language switch.
   void Retranslate();
@@ -67,6 +69,8 @@ class SideBar : public QWidget {
   QComboBox* ProfileBox() const { return profile_box_; }
   const config::Profile* EditedProfile() const { return edited_.get(); }
   PropertyGrid* Grid() const { return grid_; }
+  QLabel* SampleRateCaption() const { return sample_rate_caption_; }
+  QLabel* BitRateCaption() const { return bit_rate_caption_; }
   QSlider* SampleRateSlider() const { return sample_rate_slider_; }
   QSlider* BitRateSlider() const { return bit_rate_slider_; }
   QSlider* VolumeSlider() const { return volume_slider_; }
@@ -80,12 +84,16 @@ class SideBar : public QWidget {
   void BuildProfileMenu();
   void ShowQuickSettings(const config::QuickSettings& settings);
   void UpdateCaptions();
-  void QuickSettingsEdited();
+  void QuickSettingEdited(config::QuickSetting setting);
   // Runs `edit` on the edited copy and on every selected job's profile.
   void EditProfiles(const std::function<void(config::Profile&, conversion::Job*)>& edit);
   config::ProfileCommandResult RunNameDialog(
       const QString& caption, const QString& initial,
       const std::function<config::ProfileCommandResult(const std::string&)>& command);
+  // Selects the entry at `path` in the list (storing it as the last used) and in
+  // the box, and edits a fresh copy of it; the jobs are not touched. False when
+  // the list has no such entry.
+  bool TakeListChoice(const std::string& path);
   // The path of the entry the box shows as chosen; commands act on it by path, as
   // positions move while the loaders add entries.
   std::optional<std::string> ChosenPath() const;
@@ -96,6 +104,9 @@ class SideBar : public QWidget {
   std::unique_ptr<config::Profile> edited_;
   NameAsker ask_name_;
   bool showing_ = false;  // widgets are being filled, not edited by the user
+  // The shown profile's value is "Auto" (the caption says so) until the slider moves.
+  bool sample_rate_auto_ = false;
+  bool bit_rate_auto_ = false;
 
   QComboBox* profile_box_;
   QToolButton* profile_menu_button_;

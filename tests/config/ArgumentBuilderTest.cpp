@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"-5", -5'000'000}, DurationCase{"-00:00:01.5", -1'500'000},
                       DurationCase{"1.25", 1'250'000}, DurationCase{"0.1234567", 123'456},
                       DurationCase{"12:30", 12'000'000},      // not a clock time: seconds
-                      DurationCase{"00:61:00", 0},            // minutes out of range: the leading "00"
+                      DurationCase{"00:61:00", 3'660'000'000},  // minutes of 60 or more still count
+                      DurationCase{"01:75:00", 8'100'000'000},
+                      DurationCase{"00:100:00", 6'000'000'000}, DurationCase{"00:00:125.5", 125'500'000},
+                      DurationCase{"0:153722867281:0", 0},      // does not fit: the leading "0"
                       DurationCase{"100:00:00", 360'000'000'000},
                       DurationCase{"99999999999999999999", 0},  // does not fit
                       DurationCase{"9223372036854:00:00", 0},

@@ -31,15 +31,23 @@ TEST(QuickSettings, VolumeSteps) {
   EXPECT_EQ(JobVolumeFromPercent(150), 75);
   EXPECT_EQ(VolumeFactorFromJobVolume(50), "100%");
   EXPECT_EQ(VolumeFactorFromJobVolume(37), "75%");
-  EXPECT_EQ(SampleRateCaption("Sample Rate", "44100"), "Sample Rate: 44100 Hz");
-  EXPECT_EQ(BitRateCaption("Bit Rate", "auto"), "Bit Rate: auto");
+  EXPECT_EQ(SampleRateCaption("Sample Rate", "44100", "auto"), "Sample Rate: 44100 Hz");
+  EXPECT_EQ(SampleRateCaption("Abtastrate", " Auto", "automatisch"), "Abtastrate: automatisch");
+  EXPECT_EQ(BitRateCaption("Bit Rate", "192", "auto"), "Bit Rate: 192 kb/s");
+  EXPECT_EQ(BitRateCaption("Bit Rate", "AUTO", "auto"), "Bit Rate: auto");
 }
 
-TEST(QuickSettings, EmptyValuesAreWrittenWithTheirFallbacks) {
-  testing::MemoryProfile profile({testing::Param("ab", "Auto", "128"), testing::Param("ar", "", "48000"),
+TEST(QuickSettings, OneSettingIsWrittenAndEmptyTakesItsFallback) {
+  testing::MemoryProfile profile({testing::Param("ab", "Auto", "128"), testing::Param("ar", "Auto", "Auto"),
                                   testing::Param("ac", "", ""), testing::Param("vol_factor", "", "50%")});
-  EXPECT_EQ(ReadQuickSettings(profile), (QuickSettings{"48000", "128", "", "50%"}));
-  WriteQuickSettings(profile, QuickSettings{});
+  EXPECT_EQ(ReadQuickSettings(profile), (QuickSettings{"Auto", "128", "", "50%"}));
+  // A volume edit leaves the "Auto" sample rate and the empty channels alone.
+  WriteQuickSetting(profile, QuickSetting::kVolume, "150%");
+  EXPECT_EQ(ReadQuickSettings(profile), (QuickSettings{"Auto", "128", "", "150%"}));
+  WriteQuickSetting(profile, QuickSetting::kSampleRate, "");
+  WriteQuickSetting(profile, QuickSetting::kBitRate, "");
+  WriteQuickSetting(profile, QuickSetting::kChannels, "");
+  WriteQuickSetting(profile, QuickSetting::kVolume, "");
   EXPECT_EQ(ReadQuickSettings(profile), (QuickSettings{"44100", "192", "2 (Stereo)", "100%"}));
 }
 

@@ -423,6 +423,26 @@ TEST_F(EncodingThreadTest, OverallProgressCountsReportedTimeAndFailedJobs) {
   EXPECT_EQ(scheduler->OverallProgress(), 0);  // no converter left
 }
 
+TEST_F(EncodingThreadTest, EncodeAgainDuringARunCountsOnlyTheNewRunsJobs) {
+  const std::string a = AddSource("a.wav", "progress:1\nwait:go\nwrite\n");
+  StartScheduler({10, 2});
+  scheduler->Encode();
+  ASSERT_TRUE(Eventually([&] { return scheduler->OverallProgress() == 50; }));
+  const std::string b = AddSource("b.wav", "progress:0.5\nwait:go\nwrite\n");
+  // a is still running and ticked: it is left alone and belongs to the old run.
+  scheduler->Encode();
+  ASSERT_TRUE(Eventually([&] {
+    const JobList::LockedRows rows = list.LockRows();
+    return rows.JobAt(1).converter != nullptr && rows.JobAt(1).converter->LastReportedTime() == 0.5;
+  }));
+  // b: 0.5 of 2 s; a's second done would make it 37.
+  EXPECT_EQ(scheduler->OverallProgress(), 25);
+  EXPECT_EQ(StatusOf(0), JobStatus::kEncoding);
+  Release(a);
+  Release(b);
+  ASSERT_TRUE(Eventually([&] { return AllCountersZero(); }));
+}
+
 // Commands from another thread while converters start and end: run under
 // ThreadSanitizer, this shows the statuses and counters are shared safely.
 TEST_F(EncodingThreadTest, CommandsRacingTheScanAndExitsKeepCountersExact) {

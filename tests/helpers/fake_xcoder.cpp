@@ -8,6 +8,7 @@
 //   exit:N             exit with N without writing the output
 //   write              write the output: every argument on a line of its own
 //   say:TEXT           print TEXT as a line on standard output
+//   complain:TEXT      print TEXT as a line on standard error
 //
 // Every start appends its output path to "SOURCE.starts". With FAKE_XCODER_STEPS_DIR
 // set, SOURCE stands for that folder and the source's file name (a CD track of a
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     } else if (name == "say") {
       std::printf("%s\n", value.c_str());
       std::fflush(stdout);
+    } else if (name == "complain") {
+      std::fprintf(stderr, "%s\n", value.c_str());
+      std::fflush(stderr);
     } else if (name == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(value.c_str())));
     } else if (name == "wait") {

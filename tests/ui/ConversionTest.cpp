@@ -1,12 +1,19 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QTextEdit>
 #include <QtTest>
 
+#include "app/config/SettingsCatalogue.h"
+#include "app/config/SettingsStore.h"
 #include "app/conversion/JobRowText.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
+#include "app/ui/MediaListView.h"
 #include "app/ui/OutputPanel.h"
 #include "app/ui/StatusPanel.h"
 #include "tests/ui/UiTestSupport.h"
@@ -28,6 +35,13 @@ MainWindow::Options TestOptions(ScriptedPrompt& prompt) {
 QString Status(MainWindow& window, int row) {
   window.RefreshTick();
   return window.ListModel()->index(row, 5).data(Qt::DisplayRole).toString();
+}
+
+QList<int> SelectedRows(const MainWindow& window) {
+  QList<int> rows;
+  for (const QModelIndex& index : window.ListView()->selectionModel()->selectedRows()) rows << index.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 int StatusKind(MainWindow& window, int row) {
@@ -131,6 +145,70 @@ void ConversionTest::failedConverterShowsFail() {
   window.RunCommand(command::kEncodeSelected);
   QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Fail"), kWaitMs);
   QCOMPARE(window.ListModel()->index(0, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 0, 0));
+}
+
+void ConversionTest::typedOutputFolderCountsAtOnce() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  window.Output()->SetFolder(work_.path() + "/out-before");
+  const QString source = CopySample("tone-a440.wav", work_.path(), "typed.wav");
+  window.AddFiles({source});
+  QTRY_VERIFY(window.AddingDone());
+  // Typed and not left: the tool bar's Encode takes the focus from nobody.
+  QLineEdit* box = window.Output()->FolderBox();
+  box->clear();
+  const QString typed = work_.path() + "/out-typed";
+  QTest::keyClicks(box, typed + "/");
+  window.EncodeButton()->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Completed"), kWaitMs);
+  const QString written = QString::fromStdString(window.Jobs().LockRows().JobAt(0).output_path);
+  QVERIFY2(written.startsWith(typed + "/typed."), qPrintable(written));
+  QVERIFY2(QFile::exists(written), qPrintable(written));
+  // The edit was finished as leaving the box finishes it: trimmed and stored.
+  QCOMPARE(box->text(), typed);
+  QCOMPARE(QString::fromStdString(config::ReadTextSetting("OutputDir")), typed);
+}
+
+void ConversionTest::statusAndLogFollowTheStartedAndChosenJob() {
+  // Two converters at once, so that each row has a log of its own.
+  config::SettingsStore::Default().WriteInt("max_running_processes", 2);
+  const auto restore = qScopeGuard([] { config::SettingsStore::Default().WriteInt("max_running_processes", 1); });
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  window.Output()->SetFolder(work_.path() + "/out-follow");
+  const QString first = CopySample("tone-a440.wav", work_.path(), "follow1.wav");
+  const QString second = CopySample("tone-a440.wav", work_.path(), "follow2.wav");
+  WriteSteps(first, "complain:first log\nwait:talk\nsay:first status\nwait:go\nwrite\n");
+  WriteSteps(second, "complain:second log\nwait:talk\nsay:second status\nwait:go\nwrite\n");
+  window.AddFiles({first, second});
+  QTRY_VERIFY(window.AddingDone());
+  QItemSelectionModel* selection = window.ListView()->selectionModel();
+  const auto click = [&](int row, QItemSelectionModel::SelectionFlags how) {
+    selection->setCurrentIndex(window.ListModel()->index(row, 1), how | QItemSelectionModel::Rows);
+  };
+  // The user looks at the first row while it waits; the scheduler starts it, then
+  // the second, choosing each in turn.
+  click(0, QItemSelectionModel::ClearAndSelect);
+  window.RunCommand(command::kEncode);
+  QTRY_COMPARE_WITH_TIMEOUT(Status(window, 1), QString("Encoding..."), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(SelectedRows(window), QList<int>{1}, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Status()->LogView()->toPlainText(), QString("second log"), kWaitMs);
+  // A click shows the clicked row; a row added with Ctrl is the one shown then.
+  click(0, QItemSelectionModel::ClearAndSelect);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Status()->LogView()->toPlainText(), QString("first log"), kWaitMs);
+  click(1, QItemSelectionModel::Select);
+  QCOMPARE(SelectedRows(window), (QList<int>{0, 1}));
+  QTRY_COMPARE_WITH_TIMEOUT(window.Status()->LogView()->toPlainText(), QString("second log"), kWaitMs);
+  Signal(second, "talk");
+  QTRY_COMPARE_WITH_TIMEOUT(window.Status()->StatusLabel()->text(), QString("second status"), kWaitMs);
+  // The end of the run empties the status text.
+  for (const QString& source : {first, second}) {
+    Signal(source, "talk");
+    Signal(source, "go");
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(Status(window, 0), QString("Completed"), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Status(window, 1), QString("Completed"), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT((window.RefreshTick(), window.Status()->StatusLabel()->text()), QString(), kWaitMs);
 }
 
 }  // namespace tonecast::ui::testing

@@ -25,6 +25,7 @@ void PreferencesTest::processLimitsAreChecked_data() {
                                            << QString("The simultaneous running processes can't more than simultaneous processes.") << 4;
   QTest::newRow("many running, yes") << 10 << 5 << true << true << QString("Too many simultaneous") << 5;
   QTest::newRow("many running, no") << 10 << 6 << false << false << QString("Too many simultaneous") << 1;
+  QTest::newRow("beyond 64") << 500 << 100 << true << true << QString("Too many simultaneous") << 100;
 }
 
 void PreferencesTest::processLimitsAreChecked() {

@@ -1,12 +1,16 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/config/LanguageManager.h"
 #include "app/config/ProfileList.h"
+#include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PropertyGrid.h"
@@ -74,8 +78,9 @@ void ProfileMenuTest::saveAsAddsAUserProfile() {
   QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kDone);
   const int saved = IndexStartingWith(side.ProfileBox(), "My Small MP3");
   QVERIFY2(saved >= 0, qPrintable(BoxTexts(side.ProfileBox()).join('|')));
-  QCOMPARE(side.ProfileBox()->currentIndex(), saved);
-  QCOMPARE(QString::fromStdString(side.EditedProfile()->GetValue("ab")), QString("32"));
+  // The copy is only added: the box keeps its choice.
+  QCOMPARE(side.ProfileBox()->currentIndex(), mp3);
+  QCOMPARE(QString::fromStdString(window.Profiles().At(static_cast<std::size_t>(saved))->GetValue("ab")), QString("32"));
   QVERIFY(!window.Profiles().At(static_cast<std::size_t>(saved))->IsSysProfile());
   QVERIFY(prompt.messages.isEmpty());
 }
@@ -106,6 +111,7 @@ void ProfileMenuTest::renameAndDeleteAUserProfile() {
   QStringList captions;
   side.SetNameAsker(Names(&names, &captions));
   QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kDone);
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "Draft"));
   names = {"Final"};
   QCOMPARE(side.RenameProfile(), ProfileCommandResult::kDone);
   QCOMPARE(captions.last(), QString("Rename Profile"));
@@ -174,6 +180,73 @@ void ProfileMenuTest::quickSettingsEditTheSelectedJobs() {
   QCOMPARE(side.SampleRateSlider()->value(), 3);
 }
 
+void ProfileMenuTest::quickSettingsShowAutoAndChangeOnlyTheEditedValue() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  const auto value = [&](const char* name) { return QString::fromStdString(side.EditedProfile()->GetValue(name)); };
+  // Lossless: sample rate and channels are left to the converter.
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "FLAC - lossless"));
+  QCOMPARE(side.SampleRateCaption()->text(), QString("Sample Rate: auto"));
+  side.VolumeSlider()->setValue(5);
+  QCOMPARE(value("vol_factor"), QString("150%"));
+  QCOMPARE(value("ar"), QString("Auto"));
+  QCOMPARE(value("ac"), QString("Auto"));
+  QCOMPARE(side.SampleRateCaption()->text(), QString("Sample Rate: auto"));
+  side.SampleRateSlider()->setValue(3);
+  QCOMPARE(value("ar"), QString("48000"));
+  QCOMPARE(value("ac"), QString("Auto"));
+  QCOMPARE(side.SampleRateCaption()->text(), QString("Sample Rate: 48000 Hz"));
+  side.ChooseProfile(IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps"));
+  QCOMPARE(side.BitRateCaption()->text(), QString("Bit Rate: 192 kb/s"));
+  side.Grid()->SetValue("ab", "Auto");
+  QCOMPARE(side.BitRateCaption()->text(), QString("Bit Rate: auto"));
+  // The word is the language's.
+  const auto english = qScopeGuard([&] {
+    config::LanguageManager::Shared().SetLanguage("English");
+    side.Retranslate();
+  });
+  config::LanguageManager::Shared().SetLanguage("German");
+  side.Retranslate();
+  QVERIFY2(side.BitRateCaption()->text().endsWith(": automatisch"), qPrintable(side.BitRateCaption()->text()));
+}
+
+void ProfileMenuTest::deleteOfTheLastEntryChoosesTheFirst() {
+  QTemporaryDir folder;
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  WaitForProfiles(window);
+  SideBar& side = *window.Side();
+  const int mp3 = IndexStartingWith(side.ProfileBox(), "MP3 - 192 kbps");
+  side.ChooseProfile(mp3);
+  window.AddFiles({CopySample("tone-a440.wav", folder.path(), "a.wav")});
+  QTRY_VERIFY(window.AddingDone());
+  window.Jobs().SetSelected(0, true);
+  const auto job_profile = [&] { return QString::fromStdString(window.Jobs().LockRows().JobAt(0).profile->GetName()); };
+  // Save as adds the copy at the end; the choice and the selected job stay.
+  QStringList names{"Zz Last"};
+  QStringList captions;
+  side.SetNameAsker(Names(&names, &captions));
+  QCOMPARE(side.SaveProfileAs(), ProfileCommandResult::kDone);
+  const int last = side.ProfileBox()->count() - 1;
+  QVERIFY2(side.ProfileBox()->itemText(last).startsWith("Zz Last  ("), qPrintable(side.ProfileBox()->itemText(last)));
+  QCOMPARE(side.ProfileBox()->currentIndex(), mp3);
+  QCOMPARE(QString::fromStdString(side.EditedProfile()->GetName()), QString("MP3 - 192 kbps"));
+  QCOMPARE(job_profile(), QString("MP3 - 192 kbps"));
+  // Deleting the last entry chooses the first; the selected job keeps its profile.
+  window.Jobs().SetSelected(0, false);
+  side.ChooseProfile(last);
+  window.Jobs().SetSelected(0, true);
+  prompt.answers = {true};
+  QCOMPARE(side.DeleteProfile(), ProfileCommandResult::kDone);
+  QCOMPARE(side.ProfileBox()->count(), last);
+  QCOMPARE(side.ProfileBox()->currentIndex(), 0);
+  QCOMPARE(side.EditedProfile()->GetName(), window.Profiles().At(0)->GetName());
+  QCOMPARE(config::ReadTextSetting("last_profile_path"), window.Profiles().At(0)->GetPath());
+  QCOMPARE(job_profile(), QString("MP3 - 192 kbps"));
+}
+
 void ProfileMenuTest::missingLastProfileFallsBackToTheFirst() {
   // The last-used profile's file is gone (deleted, or the program moved): the side
   // bar must not name one profile while nothing is chosen.
@@ -192,6 +265,27 @@ void ProfileMenuTest::missingLastProfileFallsBackToTheFirst() {
   QVERIFY(side.Grid()->ItemOf("ar") != nullptr);
   QVERIFY(store.ReadString("last_profile_path", "") != "/nowhere/profile/gone.pf");
   store.WriteString("last_profile_path", kept);
+}
+
+void ProfileMenuTest::gridOffersOnlyFlaggedPresetsCommonToAll() {
+  const auto parameter = [](const char* name, std::vector<std::string> presets) {
+    return config::ProfileParameter{name, 0, "", "", std::move(presets)};
+  };
+  const auto presets_of = [](const PropertyGrid& grid, const QString& name) {
+    QTreeWidgetItem* item = grid.ItemOf(name);
+    return item != nullptr ? item->data(1, PropertyGrid::kPresetsRole).toStringList() : QStringList{"(not shown)"};
+  };
+  PropertyGrid grid;
+  // "vol_factor" has no preset flag; "ab" and "acodec" have it.
+  grid.ShowProfiles({{parameter("ab", {"64", "128"}), parameter("acodec", {"ac3", "mp2"}), parameter("vol_factor", {"50%", "100%"})},
+                     {parameter("ab", {"128", "192"}), parameter("acodec", {"g726"}), parameter("vol_factor", {"50%", "100%"})}});
+  QCOMPARE(presets_of(grid, "ab"), QStringList{"128"});
+  // Nothing in common is nothing offered, not the table's list: a plain field.
+  QCOMPARE(presets_of(grid, "acodec"), QStringList());
+  QCOMPARE(presets_of(grid, "vol_factor"), QStringList());
+  grid.ShowProfiles({{parameter("vol_factor", {"50%", "100%"}), parameter("an", {})}});
+  QCOMPARE(presets_of(grid, "vol_factor"), QStringList());
+  QCOMPARE(presets_of(grid, "an"), (QStringList{"true", "false"}));  // a switch keeps its choice
 }
 
 }  // namespace tonecast::ui::testing

@@ -24,6 +24,8 @@ class ConversionTest : public QObject {
   void encodeShowsProgressThenCompleted();
   void pauseResumeAndStop();
   void failedConverterShowsFail();
+  void typedOutputFolderCountsAtOnce();
+  void statusAndLogFollowTheStartedAndChosenJob();
  private:
   QTemporaryDir work_;
 };
@@ -37,7 +39,10 @@ class ProfileMenuTest : public QObject {
   void renameAndDeleteAUserProfile();
   void systemProfileMenuDisablesRenameAndDelete();
   void quickSettingsEditTheSelectedJobs();
+  void quickSettingsShowAutoAndChangeOnlyTheEditedValue();
+  void deleteOfTheLastEntryChoosesTheFirst();
   void missingLastProfileFallsBackToTheFirst();
+  void gridOffersOnlyFlaggedPresetsCommonToAll();
 };
 
 // The General and File pages.
