@@ -41,7 +41,7 @@ constexpr std::string_view kSynopsis =
     "[--set NAME=VALUE]... [--overwrite] [--scheme PATTERN] [--dry-run [--shell]] [--] FILE|FOLDER...";
 
 constexpr OptionDescription kOptions[] = {
-    {"--profile", "NAME|FILE", help_text::kConvertProfile, OptionArity::kValue, CompletionKind::kFile},
+    {"--profile", "NAME|FILE", help_text::kProfileOption, OptionArity::kValue, CompletionKind::kFile},
     {"--out", "DIR", help_text::kConvertOut, OptionArity::kValue, CompletionKind::kFolder},
     {"--jobs", "N", help_text::kConvertJobs, OptionArity::kValue},
     {"--max-processes", "N", help_text::kConvertMaxProcesses, OptionArity::kValue},

@@ -18,6 +18,7 @@ inline constexpr uint32_t kHelpOption = 36306;
 // Options that mean the same in several subcommands.
 inline constexpr uint32_t kRecorderOption = 36310;
 inline constexpr uint32_t kEjectOption = 36311;
+inline constexpr uint32_t kProfileOption = 36351;  // convert and rip
 
 inline constexpr uint32_t kBurnSummary = 36320;
 inline constexpr uint32_t kBurnAudio = 36321;
@@ -41,7 +42,6 @@ inline constexpr uint32_t kCddbJson = 36343;
 inline constexpr uint32_t kCddbBatch = 36344;
 
 inline constexpr uint32_t kConvertSummary = 36350;
-inline constexpr uint32_t kConvertProfile = 36351;
 inline constexpr uint32_t kConvertOut = 36352;
 inline constexpr uint32_t kConvertJobs = 36353;
 inline constexpr uint32_t kConvertMaxProcesses = 36354;
@@ -71,7 +71,6 @@ inline constexpr uint32_t kRecordersRecorder = 36386;
 inline constexpr uint32_t kRecordersNoSystemDrives = 36387;
 
 inline constexpr uint32_t kRipSummary = 36390;
-inline constexpr uint32_t kRipProfile = 36391;
 inline constexpr uint32_t kRipTracks = 36392;
 inline constexpr uint32_t kRipOut = 36393;
 inline constexpr uint32_t kRipCddb = 36394;

@@ -43,11 +43,11 @@ namespace tonecast::cli {
 namespace {
 
 constexpr std::string_view kSynopsis =
-    "rip DRIVE|IMAGE.cue [--profile NAME] [--tracks 1,3-5] [--out DIR] [--cddb] [--cue] [--accuraterip FILE] "
+    "rip DRIVE|IMAGE.cue [--profile NAME|FILE] [--tracks 1,3-5] [--out DIR] [--cddb] [--cue] [--accuraterip FILE] "
     "[--eject] [--overwrite] [--json]";
 
 constexpr OptionDescription kOptions[] = {
-    {"--profile", "NAME", help_text::kRipProfile, OptionArity::kValue},
+    {"--profile", "NAME|FILE", help_text::kProfileOption, OptionArity::kValue, CompletionKind::kFile},
     {"--tracks", "1,3-5", help_text::kRipTracks, OptionArity::kValue},
     {"--out", "DIR", help_text::kRipOut, OptionArity::kValue, CompletionKind::kFolder},
     {"--cddb", "", help_text::kRipCddb},

@@ -89,7 +89,7 @@ TEST_F(CommandLineParsing, RefusedCommandLinesExitTwoAndSayWhy) {
       {{"toc", "-disc.cue"}, "unexpected argument \"-disc.cue\""},
       {{"burn", "--recorder", recorder, "--audio", wav_, "-x.wav"}, "unexpected argument \"-x.wav\""},
       // Missing values.
-      {{"rip", image_, "--profile"}, "--profile needs a value (NAME)"},
+      {{"rip", image_, "--profile"}, "--profile needs a value (NAME|FILE)"},
       {{"burn", "--recorder", recorder, "--audio"}, "--audio needs a value (MEDIA...)"},
       {{"burn", "--recorder", recorder, "--audio", "--data", File("x")}, "--audio needs a value"},
       {{"erase", "--recorder"}, "--recorder needs a value"},
