@@ -71,7 +71,7 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
   }
   // Among the extras CLI11 keeps the "--" that ended the options.
   for (const std::string& extra : app.remaining()) {
-    if (extra != "--") return "unexpected argument \"" + extra + "\"";
+    if (extra != "--") return "unexpected argument \"" + extra + "\" (see wavecast help)";
   }
   std::size_t value_index = 0;
   std::size_t count_index = 0;

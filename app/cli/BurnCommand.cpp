@@ -99,7 +99,9 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* value
 std::string ParseOptions(std::span<const std::string> args, BurnOptions* options) {
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
-  if (!parsed.Operands().empty()) return "unexpected argument \"" + parsed.Operands().front() + "\"";
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
+  }
   options->recorder = parsed.Value("--recorder").value_or("");
   options->tracks = parsed.Values("--audio");
   options->dataPaths = parsed.Values("--data");

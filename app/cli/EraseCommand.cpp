@@ -43,7 +43,9 @@ struct EraseOptions {
 std::string ParseOptions(std::span<const std::string> args, EraseOptions& options) {
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
-  if (!parsed.Operands().empty()) return "unexpected argument \"" + parsed.Operands().front() + "\"";
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
+  }
   options.recorder = parsed.Value("--recorder").value_or("");
   if (options.recorder.empty()) return "--recorder LETTER|image:PATH.cue[?OPTIONS] is needed";
   if (parsed.Has("--full")) options.kind = cdaudio::EraseKind::kFull;
