@@ -98,6 +98,23 @@ void WriteBashCompletion(std::ostream& out) {
       }
       out << "            esac\n";
     }
+    // A list option (--audio MEDIA...) goes on taking values after its first: the
+    // last option word before the cursor decides.
+    bool has_list = false;
+    for (const OptionDescription& option : subcommand.options) {
+      has_list |= option.arity == OptionArity::kList && option.completion != CompletionKind::kNone;
+    }
+    if (has_list) {
+      out << "            local i\n"
+          << "            for ((i = cword - 1; i > 1; i--)); do [[ ${words[i]} == -* ]] && break; done\n"
+          << "            if [[ $cur != -* ]]; then\n"
+          << "                case ${words[i]} in\n";
+      for (const OptionDescription& option : subcommand.options) {
+        if (option.arity != OptionArity::kList || option.completion == CompletionKind::kNone) continue;
+        out << "                    " << option.name << ") " << completer(option.completion) << "; return ;;\n";
+      }
+      out << "                esac\n            fi\n";
+    }
     out << "            if [[ $cur == -* ]]; then\n                COMPREPLY=($(compgen -W '--help";
     for (const OptionDescription& option : subcommand.options) out << " " << option.name;
     out << "' -- \"$cur\"))\n";
