@@ -22,10 +22,12 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
                            ParsedArguments& parsed) {
   CLI::App app;
   app.set_help_flag();  // main() answers --help from the same description
+  // What is neither an option nor a value is refused below in our own words.
+  app.allow_extras();
   // CLI11 keeps pointers to its targets: a deque does not move them.
   std::deque<std::vector<std::string>> values;
   std::deque<std::int64_t> counts;
-  std::vector<std::pair<std::string, CLI::Option*>> added;
+  std::vector<CLI::Option*> added;
   for (const OptionDescription& description : options) {
     const std::string name(description.name);
     CLI::Option* option = nullptr;
@@ -33,11 +35,21 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
       option = app.add_flag(name, counts.emplace_back(0));
     } else {
       option = app.add_option(name, values.emplace_back());
-      option->type_size(1)->expected(1)->allow_extra_args(false)->type_name(std::string(description.value_name));
+      if (description.arity == OptionArity::kList) {
+        // Every argument up to the next one that looks like an option. With at
+        // least one required, CLI11 would take a following option as the first
+        // item ("--audio --data x"); an occurrence without items gives an empty
+        // one instead, refused below.
+        option->expected(0, -1);
+      } else {
+        // Exactly the next argument, whatever it looks like.
+        option->type_size(1)->expected(1)->allow_extra_args(false);
+      }
+      option->type_name(std::string(description.value_name));
       // Every occurrence is kept; a kValue option then answers its last.
       option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
-    added.emplace_back(name, option);
+    added.push_back(option);
   }
   std::vector<std::string> operands;
   app.add_option("operands", operands)->expected(0, -1);
@@ -45,18 +57,34 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      // CLI11 names the option first: "--out: 1 required DIR missing".
+      if (std::string_view(error.what()).starts_with(std::string(options[i].name) + ":")) {
+        if (options[i].arity == OptionArity::kFlag) return std::string(options[i].name) + " takes no value";
+        return std::string(options[i].name) + " needs a value (" + std::string(options[i].value_name) + ")";
+      }
+    }
+    return error.what();
   } catch (const CLI::ParseError& error) {
     return error.what();
+  }
+  // Among the extras CLI11 keeps the "--" that ended the options.
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") return "unexpected argument \"" + extra + "\" (see wavecast help)";
   }
   std::size_t value_index = 0;
   std::size_t count_index = 0;
   for (std::size_t i = 0; i < added.size(); ++i) {
-    const OptionDescription& description = options[i];
-    if (description.arity == OptionArity::kFlag) {
-      if (counts[count_index++] > 0) parsed.values_[added[i].first];
+    const std::string name(options[i].name);
+    if (options[i].arity == OptionArity::kFlag) {
+      if (counts[count_index++] > 0) parsed.values_[name];
     } else {
       std::vector<std::string>& given = values[value_index++];
-      if (!given.empty()) parsed.values_[added[i].first] = std::move(given);
+      if (options[i].arity == OptionArity::kList && std::find(given.begin(), given.end(), "") != given.end()) {
+        return name + " needs a value (" + std::string(options[i].value_name) + ")";
+      }
+      if (!given.empty()) parsed.values_[name] = std::move(given);
     }
   }
   parsed.operands_ = std::move(operands);

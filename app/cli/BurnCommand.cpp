@@ -25,8 +25,10 @@
 #include "app/cdaudio/CdCreatorList.h"
 #include "app/cdaudio/CueBurnTracks.h"
 #include "app/cdaudio/CueSheet.h"
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/BurnTerminal.h"
 #include "app/cli/DataDiscBurn.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -63,6 +65,24 @@ struct BurnOptions {
   bool yes = false;
 };
 
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", help_text::kRecorderOption, OptionArity::kValue},
+    {"--audio", "MEDIA...", help_text::kBurnAudio, OptionArity::kList, CompletionKind::kFile},
+    {"--data", "PATH...", help_text::kBurnData, OptionArity::kList, CompletionKind::kFile},
+    {"--label", "TEXT", help_text::kBurnLabel, OptionArity::kValue},
+    {"--image", "FILE.iso", help_text::kBurnImage, OptionArity::kValue, CompletionKind::kFile},
+    {"--copies", "N", help_text::kBurnCopies, OptionArity::kValue},
+    {"--gap", "SECONDS", help_text::kBurnGap, OptionArity::kValue},
+    {"--speed", "N", help_text::kBurnSpeed, OptionArity::kValue},
+    {"--title", "TEXT", help_text::kBurnTitle, OptionArity::kValue},
+    {"--performer", "TEXT", help_text::kBurnPerformer, OptionArity::kValue},
+    {"--track-titles", "FILE", help_text::kBurnTrackTitles, OptionArity::kValue, CompletionKind::kFile},
+    {"--verify", "", help_text::kBurnVerify},
+    {"--no-verify", "", help_text::kBurnNoVerify},
+    {"--eject", "", help_text::kEjectOption},
+    {"--yes", "", help_text::kBurnYes},
+};
+
 bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* value) {
   try {
     size_t used = 0;
@@ -75,80 +95,58 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* value
   }
 }
 
-int ParseOptions(std::span<const std::string> args, BurnOptions* options, std::ostream& err) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--recorder" && hasValue) {
-      options->recorder = args[++i];
-    } else if (arg == "--audio") {
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options->tracks.push_back(args[++i]);
-    } else if (arg == "--data") {
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options->dataPaths.push_back(args[++i]);
-    } else if (arg == "--label" && hasValue) {
-      options->label = args[++i];
-    } else if (arg == "--image" && hasValue) {
-      options->imagePath = args[++i];
-    } else if (arg == "--gap" && hasValue) {
-      if (!ParseInt(args[++i], 0, 60, &options->gapSeconds)) {
-        err << "wavecast burn: --gap takes whole seconds from 0 to 60\n";
-        return kExitUsage;
-      }
-    } else if (arg == "--speed" && hasValue) {
-      if (!ParseInt(args[++i], 0, 100, &options->speed)) {
-        err << "wavecast burn: --speed takes a factor from 1 to 100 (0: the fastest)\n";
-        return kExitUsage;
-      }
-    } else if (arg == "--title" && hasValue) {
-      options->title = args[++i];
-    } else if (arg == "--performer" && hasValue) {
-      options->performer = args[++i];
-    } else if (arg == "--track-titles" && hasValue) {
-      options->trackTitlesFile = args[++i];
-    } else if (arg == "--copies" && hasValue) {
-      if (!ParseInt(args[++i], 1, 99, &options->copies)) {
-        err << "wavecast burn: --copies takes a number from 1 to 99\n";
-        return kExitUsage;
-      }
-    } else if (arg == "--verify") {
-      options->verify = true;
-    } else if (arg == "--no-verify") {
-      options->verify = false;
-    } else if (arg == "--eject") {
-      options->eject = true;
-    } else if (arg == "--yes") {
-      options->yes = true;
-    } else {
-      err << "wavecast burn: unexpected argument \"" << arg << "\" (see wavecast help)\n";
-      return kExitUsage;
-    }
+// Fills options; an error text on refusal.
+std::string ParseOptions(std::span<const std::string> args, BurnOptions* options) {
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
   }
+  options->recorder = parsed.Value("--recorder").value_or("");
+  options->tracks = parsed.Values("--audio");
+  options->dataPaths = parsed.Values("--data");
+  options->label = parsed.Value("--label");
+  options->imagePath = parsed.Value("--image").value_or("");
+  // Every value given is checked; the last one counts.
+  const auto number = [&](std::string_view name, int32_t low, int32_t high, int32_t* into) {
+    for (const std::string& text : parsed.Values(name)) {
+      if (!ParseInt(text, low, high, into)) return false;
+    }
+    return true;
+  };
+  if (!number("--gap", 0, 60, &options->gapSeconds)) return "--gap takes whole seconds from 0 to 60";
+  if (!number("--speed", 0, 100, &options->speed)) return "--speed takes a factor from 1 to 100 (0: the fastest)";
+  if (!number("--copies", 1, 99, &options->copies)) return "--copies takes a number from 1 to 99";
+  options->title = parsed.Value("--title").value_or("");
+  options->performer = parsed.Value("--performer").value_or("");
+  options->trackTitlesFile = parsed.Value("--track-titles").value_or("");
+  if (parsed.Has("--verify") && parsed.Has("--no-verify")) return "--verify and --no-verify exclude each other";
+  if (parsed.Has("--verify")) options->verify = true;
+  if (parsed.Has("--no-verify")) options->verify = false;
+  options->eject = parsed.Has("--eject");
+  options->yes = parsed.Has("--yes");
   if (!options->imagePath.empty()) {
     if (options->dataPaths.empty() || !options->tracks.empty() || !options->recorder.empty()) {
-      err << "wavecast burn: --image FILE.iso writes a data disc's image: give --data PATH... "
-             "without --recorder or --audio\n";
-      return kExitUsage;
+      return "--image FILE.iso writes a data disc's image: give --data PATH... without --recorder or --audio";
     }
-    return kExitOk;
+    return {};
   }
   if (options->recorder.empty() || (options->tracks.empty() && options->dataPaths.empty())) {
-    err << "wavecast burn: --recorder and --audio TRACK... or --data PATH... are needed "
-           "(or --data PATH... --image FILE.iso)\n";
-    return kExitUsage;
+    return "--recorder and --audio TRACK... or --data PATH... are needed (or --data PATH... --image FILE.iso)";
   }
-  if (options->label.has_value() && options->dataPaths.empty()) {
-    err << "wavecast burn: --label names a data disc; give --data PATH...\n";
-    return kExitUsage;
-  }
+  if (options->label.has_value() && options->dataPaths.empty()) return "--label names a data disc; give --data PATH...";
   const bool titles = !options->title.empty() || !options->performer.empty() || !options->trackTitlesFile.empty();
   if (titles && (options->tracks.empty() || !options->dataPaths.empty())) {
     // CD-TEXT goes into the lead-in of a session-at-once audio CD only; titles
     // that would not be written are refused rather than dropped.
-    err << "wavecast burn: --title, --performer and --track-titles are the CD-TEXT of an audio CD; "
-           "give --audio without --data\n";
-    return kExitUsage;
+    return "--title, --performer and --track-titles are the CD-TEXT of an audio CD; give --audio without --data";
   }
-  return kExitOk;
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  BurnOptions options;
+  return ParseOptions(args, &options);
 }
 
 
@@ -366,7 +364,10 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
 
 int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   BurnOptions options;
-  if (const int parsed = ParseOptions(args, &options, err); parsed != kExitOk) return parsed;
+  if (const std::string error = ParseOptions(args, &options); !error.empty()) {
+    err << "wavecast burn: " << error << "\n";
+    return kExitUsage;
+  }
   av_log_set_level(AV_LOG_QUIET);
   const config::SettingsStore& store = config::SettingsStore::Default();
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
@@ -480,43 +481,15 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return exitCode;
 }
 
-constexpr OptionDescription kOptions[] = {
-    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
-     OptionArity::kValue},
-    {"--audio", "MEDIA...", "Audio tracks from any media the job list takes (files, cue sheets, SHEET.cue|N).",
-     OptionArity::kRepeated, CompletionKind::kFile},
-    {"--data", "PATH...", "Files and folders for an ISO 9660 + Joliet data track.", OptionArity::kRepeated,
-     CompletionKind::kFile},
-    {"--label", "TEXT", "The data disc's volume label.", OptionArity::kValue},
-    {"--image", "FILE.iso", "Writes the data disc's image into a file instead of burning.", OptionArity::kValue,
-     CompletionKind::kFile},
-    {"--copies", "N", "How many discs to burn, 1 to 99.", OptionArity::kValue},
-    {"--gap", "SECONDS", "The pause before each audio track.", OptionArity::kValue},
-    {"--speed", "N", "The write speed.", OptionArity::kValue},
-    {"--title", "TEXT", "The disc title for CD-TEXT.", OptionArity::kValue},
-    {"--performer", "TEXT", "The performer for CD-TEXT.", OptionArity::kValue},
-    {"--track-titles", "FILE", "Track titles for CD-TEXT, one a line.", OptionArity::kValue, CompletionKind::kFile},
-    {"--verify", "", "Reads each copy back and compares it."},
-    {"--no-verify", "", "Skips the read-back check."},
-    {"--eject", "", "Ejects the disc when done."},
-    {"--yes", "", "Answers every question with its go-on answer (erasing a rewritable disc included)."},
-};
-
 const SubcommandRegistration kRegistration({
-    "burn",
-    "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
-    "[--copies N] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
-    "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
-    "Burn an audio CD session-at-once from any media the job list takes (audio and video files, cue "
-    "sheets, SHEET.cue|N), each converted to a temporary CD-format WAV first, --copies times, with "
-    "CD-TEXT when titles are given (without them, a cue sheet's TITLE and PERFORMER lines) and a "
-    "read-back check after each copy (--verify; on by default "
-    "for image recorders, \"verifyburn\" for drives); a data disc (ISO 9660 + Joliet) with --data "
-    "(with --audio: a CD-Extra), or its image into a file with --image. --yes answers every question "
-    "with its go-on answer (erasing a rewritable disc included); without a terminal and without --yes "
-    "a question or a missing disc ends the burn with exit 1.",
-    RunBurn,
-    kOptions,
+    .name = "burn",
+    .synopsis = "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
+                "[--copies N] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
+                "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
+    .summary = help_text::kBurnSummary,
+    .run = RunBurn,
+    .check = Check,
+    .options = kOptions,
 });
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "app/cdaudio/CddbLookup.h"
 #include "app/cdaudio/DiscCache.h"
 #include "app/cdaudio/DiscId.h"
+#include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
@@ -41,44 +43,61 @@ class ResponseKeeper : public cdaudio::LookupReport {
 
 std::string Translated(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
 
-int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+constexpr OptionDescription kOptions[] = {
+    {"--server", "HOST:PORT", help_text::kCddbServer, OptionArity::kValue},
+    {"--choose", "N", help_text::kCddbChoose, OptionArity::kValue},
+    {"--json", "", help_text::kCddbJson},
+    {"--batch", "", help_text::kCddbBatch},
+};
+
+struct CddbOptions {
   bool json = false;
   bool batch = false;
   std::string name;
   std::optional<cdaudio::CddbSite> server;
-  std::size_t choice = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "--batch") {
-      batch = true;
-    } else if (arg == "--server" && i + 1 < args.size()) {
-      server = cdaudio::ParseHostAndPort(args[++i]);
-      if (!server) {
-        err << "wavecast cddb: --server takes HOST:PORT, not \"" << args[i] << "\"\n";
-        return kExitUsage;
-      }
-    } else if (arg == "--choose" && i + 1 < args.size()) {
-      const std::string& text = args[++i];
-      std::size_t number = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-      if (error != std::errc() || end != text.data() + text.size() || number == 0) {
-        err << "wavecast cddb: --choose takes a match number from 1, not \"" << text << "\"\n";
-        return kExitUsage;
-      }
-      choice = number - 1;
-    } else if (name.empty() && !arg.starts_with("--")) {
-      name = arg;
-    } else {
-      err << "wavecast cddb: unexpected argument \"" << arg << "\"\n";
-      return kExitUsage;
-    }
+  std::size_t choice = 0;  // 0-based
+};
+
+std::string ParseOptions(std::span<const std::string> args, CddbOptions& options) {
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  for (const std::string& text : parsed.Values("--server")) {
+    options.server = cdaudio::ParseHostAndPort(text);
+    if (!options.server) return "--server takes HOST:PORT, not \"" + text + "\"";
   }
-  if (batch == !name.empty()) {
-    err << "wavecast cddb: name a drive or image, or give --batch\n";
+  for (const std::string& text : parsed.Values("--choose")) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number == 0) {
+      return "--choose takes a match number from 1, not \"" + text + "\"";
+    }
+    options.choice = number - 1;
+  }
+  const std::vector<std::string>& operands = parsed.Operands();
+  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
+  options.json = parsed.Has("--json");
+  options.batch = parsed.Has("--batch");
+  if (!operands.empty()) options.name = operands[0];
+  if (options.batch == !options.name.empty()) return "name a drive or image, or give --batch";
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  CddbOptions options;
+  return ParseOptions(args, options);
+}
+
+int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  CddbOptions options;
+  if (const std::string error = ParseOptions(args, options); !error.empty()) {
+    err << "wavecast cddb: " << error << "\n";
     return kExitUsage;
   }
+  const bool json = options.json;
+  const bool batch = options.batch;
+  const std::string& name = options.name;
+  const std::optional<cdaudio::CddbSite>& server = options.server;
+  const std::size_t choice = options.choice;
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   cdaudio::LookupSettings settings = cdaudio::LookupSettingsFromStore();
   if (server) settings.site = *server;
@@ -141,21 +160,14 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
   return found ? kExitOk : kExitFailure;
 }
 
-constexpr OptionDescription kOptions[] = {
-    {"--server", "HOST:PORT", "The CDDB server (default: the remotecddb setting).", OptionArity::kValue},
-    {"--choose", "N", "Takes the N-th of several matches.", OptionArity::kValue},
-    {"--json", "", "The names as JSON."},
-    {"--batch", "", "Works off the queued look-ups."},
-};
-
 const SubcommandRegistration kRegistration({
-    "cddb",
-    "cddb DRIVE|IMAGE.cue [--server HOST:PORT] [--choose N] [--json] | cddb --batch [--server HOST:PORT]",
-    "Look the disc up on a CDDB server (the \"remotecddb\" setting unless --server), print its names and "
-    "write them to the local cache; --choose N takes the N-th match; --batch works off the queued look-ups.",
-    RunCddb,
-    kOptions,
-    CompletionKind::kFile,
+    .name = "cddb",
+    .synopsis = "cddb DRIVE|IMAGE.cue [--server HOST:PORT] [--choose N] [--json] | cddb --batch [--server HOST:PORT]",
+    .summary = help_text::kCddbSummary,
+    .run = RunCddb,
+    .check = Check,
+    .options = kOptions,
+    .operand_completion = CompletionKind::kFile,
 });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -35,24 +36,21 @@ using conversion::Job;
 using conversion::JobList;
 using conversion::JobStatus;
 
-constexpr std::string_view kUsage =
-    "usage: wavecast convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N]\n"
-    "                        [--volume 0..100] [--set NAME=VALUE]... [--overwrite] [--scheme PATTERN]\n"
-    "                        [--dry-run [--shell]] [--] FILE|FOLDER...\n";
+constexpr std::string_view kSynopsis =
+    "convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N] [--volume 0..100] "
+    "[--set NAME=VALUE]... [--overwrite] [--scheme PATTERN] [--dry-run [--shell]] [--] FILE|FOLDER...";
 
 constexpr OptionDescription kOptions[] = {
-    {"--profile", "NAME|FILE", "The profile by name or file (default: the one last used).", OptionArity::kValue,
-     CompletionKind::kFile},
-    {"--out", "DIR", "The output folder (default: the OutputDir setting).", OptionArity::kValue,
-     CompletionKind::kFolder},
-    {"--jobs", "N", "How many converters run at once, 1 to 64.", OptionArity::kValue},
-    {"--max-processes", "N", "How many converters may be started at most, 1 to 256.", OptionArity::kValue},
-    {"--volume", "0..100", "The volume of every job.", OptionArity::kValue},
-    {"--set", "NAME=VALUE", "Sets a profile parameter for this run; may be repeated.", OptionArity::kRepeated},
-    {"--overwrite", "", "Replace existing outputs instead of choosing new names."},
-    {"--scheme", "PATTERN", "The naming scheme for the outputs, such as AEB.", OptionArity::kValue},
-    {"--dry-run", "", "Show the converter command lines instead of running them."},
-    {"--shell", "", "With --dry-run: one runnable shell line per job that also creates its output folder."},
+    {"--profile", "NAME|FILE", help_text::kProfileOption, OptionArity::kValue, CompletionKind::kFile},
+    {"--out", "DIR", help_text::kConvertOut, OptionArity::kValue, CompletionKind::kFolder},
+    {"--jobs", "N", help_text::kConvertJobs, OptionArity::kValue},
+    {"--max-processes", "N", help_text::kConvertMaxProcesses, OptionArity::kValue},
+    {"--volume", "0..100", help_text::kConvertVolume, OptionArity::kValue},
+    {"--set", "NAME=VALUE", help_text::kConvertSet, OptionArity::kRepeated},
+    {"--overwrite", "", help_text::kConvertOverwrite},
+    {"--scheme", "PATTERN", help_text::kConvertScheme, OptionArity::kValue},
+    {"--dry-run", "", help_text::kConvertDryRun},
+    {"--shell", "", help_text::kConvertShell},
 };
 
 struct ConvertOptions {
@@ -115,6 +113,11 @@ std::string ParseOptions(std::span<const std::string> args, ConvertOptions& opti
   if (options.inputs.empty()) return "no file or folder to convert";
   if (options.shell && !options.dry_run) return "--shell goes with --dry-run";
   return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  ConvertOptions options;
+  return ParseOptions(args, options);
 }
 
 // Answers the scheduler's questions as an unattended run needs: re-encode no (a
@@ -247,7 +250,7 @@ int DryRun(JobList& list, const std::string& folder, const conversion::NamingSet
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   ConvertOptions options;
   if (const std::string error = ParseOptions(args, options); !error.empty()) {
-    err << "wavecast convert: " << error << "\n" << kUsage;
+    err << "wavecast convert: " << error << "\nusage: wavecast " << kSynopsis << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
@@ -436,10 +439,10 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 
 const SubcommandRegistration kRegistration({
     .name = "convert",
-    .synopsis = "convert [--profile NAME|FILE] [--out DIR] [--jobs N] [--max-processes N] [--volume 0..100] "
-                "[--set NAME=VALUE]... [--overwrite] [--scheme PATTERN] [--dry-run [--shell]] [--] FILE|FOLDER...",
-    .summary = "convert files through a profile, as the conversion panel does",
+    .synopsis = kSynopsis,
+    .summary = help_text::kConvertSummary,
     .run = Run,
+    .check = Check,
     .options = kOptions,
     .operand_completion = CompletionKind::kFile,
 });

@@ -7,26 +7,48 @@
 
 #include "app/cdaudio/CdDrives.h"
 #include "app/cdaudio/DiscToc.h"
+#include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
 #include "app/cli/Subcommand.h"
 
 namespace tonecast::cli {
 namespace {
 
-int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+constexpr OptionDescription kOptions[] = {
+    {"--image", "PATH.cue", help_text::kDrivesImage, OptionArity::kRepeated, CompletionKind::kFile},
+    {"--json", "", help_text::kDrivesJson},
+};
+
+struct DrivesOptions {
   bool json = false;
   std::vector<std::string> images;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      json = true;
-    } else if (args[i] == "--image" && i + 1 < args.size()) {
-      images.push_back(args[++i]);
-    } else {
-      err << "wavecast drives: unexpected argument \"" << args[i] << "\" (use --image PATH.cue or --json)\n";
-      return kExitUsage;
-    }
+};
+
+std::string ParseOptions(std::span<const std::string> args, DrivesOptions& options) {
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() + "\" (use --image PATH.cue or --json)";
   }
-  const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives(images);
+  options.json = parsed.Has("--json");
+  options.images = parsed.Values("--image");
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  DrivesOptions options;
+  return ParseOptions(args, options);
+}
+
+int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  DrivesOptions options;
+  if (const std::string error = ParseOptions(args, options); !error.empty()) {
+    err << "wavecast drives: " << error << "\n";
+    return kExitUsage;
+  }
+  const bool json = options.json;
+  const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives(options.images);
   JsonWriter writer(out);
   if (json) writer.BeginArray();
   for (const cdaudio::CdDrive& drive : drives) {
@@ -55,19 +77,13 @@ int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream
   return kExitOk;
 }
 
-constexpr OptionDescription kOptions[] = {
-    {"--image", "PATH.cue", "Adds a BIN/CUE image as a drive; may be repeated.", OptionArity::kRepeated,
-     CompletionKind::kFile},
-    {"--json", "", "One JSON object per drive."},
-};
-
 const SubcommandRegistration kRegistration({
-    "drives",
-    "drives [--image PATH.cue]... [--json]",
-    "List the CD drives (letter, device, name, disc present, number of audio tracks); "
-    "--image adds a BIN/CUE image as a drive.",
-    RunDrives,
-    kOptions,
+    .name = "drives",
+    .synopsis = "drives [--image PATH.cue]... [--json]",
+    .summary = help_text::kDrivesSummary,
+    .run = RunDrives,
+    .check = Check,
+    .options = kOptions,
 });
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/DiscEraser.h"
+#include "app/cli/ArgumentParser.h"
 #include "app/cli/BurnTerminal.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
@@ -24,29 +26,49 @@ namespace burn_text = cdaudio::burn_text;
 
 std::string Text(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
 
-int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::string recorderName;
+constexpr OptionDescription kOptions[] = {
+    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", help_text::kRecorderOption, OptionArity::kValue},
+    {"--full", "", help_text::kEraseFull},
+    {"--eject", "", help_text::kEjectOption},
+    {"--yes", "", help_text::kEraseYes},
+};
+
+struct EraseOptions {
+  std::string recorder;
   cdaudio::EraseKind kind = cdaudio::EraseKind::kQuick;
   bool yes = false;
   bool eject = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--recorder" && i + 1 < args.size()) {
-      recorderName = args[++i];
-    } else if (args[i] == "--full") {
-      kind = cdaudio::EraseKind::kFull;
-    } else if (args[i] == "--yes") {
-      yes = true;
-    } else if (args[i] == "--eject") {
-      eject = true;
-    } else {
-      err << "wavecast erase: unexpected argument \"" << args[i] << "\" (see wavecast help)\n";
-      return kExitUsage;
-    }
+};
+
+std::string ParseOptions(std::span<const std::string> args, EraseOptions& options) {
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
   }
-  if (recorderName.empty()) {
-    err << "wavecast erase: --recorder LETTER|image:PATH.cue[?OPTIONS] is needed\n";
+  options.recorder = parsed.Value("--recorder").value_or("");
+  if (options.recorder.empty()) return "--recorder LETTER|image:PATH.cue[?OPTIONS] is needed";
+  if (parsed.Has("--full")) options.kind = cdaudio::EraseKind::kFull;
+  options.yes = parsed.Has("--yes");
+  options.eject = parsed.Has("--eject");
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  EraseOptions options;
+  return ParseOptions(args, options);
+}
+
+int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  EraseOptions options;
+  if (const std::string error = ParseOptions(args, options); !error.empty()) {
+    err << "wavecast erase: " << error << "\n";
     return kExitUsage;
   }
+  const std::string& recorderName = options.recorder;
+  const cdaudio::EraseKind kind = options.kind;
+  const bool yes = options.yes;
+  const bool eject = options.eject;
   config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   burnkit::ICdRecorder* recorder = FindRecorder(recorderName, "wavecast erase", err);
   if (recorder == nullptr) return kExitFailure;
@@ -97,21 +119,13 @@ int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream&
   return kExitOk;
 }
 
-constexpr OptionDescription kOptions[] = {
-    {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
-     OptionArity::kValue},
-    {"--full", "", "Blanks the whole disc instead of a quick (minimal) blank."},
-    {"--eject", "", "Ejects the disc when done."},
-    {"--yes", "", "Erases a disc that holds data without asking."},
-};
-
 const SubcommandRegistration kRegistration({
-    "erase",
-    "erase --recorder LETTER|image:PATH.cue[?OPTIONS] [--full] [--eject] [--yes]",
-    "Blank the rewritable disc in a recorder: a quick (minimal) blank, or the whole disc with --full; "
-    "a disc that holds data is erased only after Yes on the terminal or with --yes.",
-    RunErase,
-    kOptions,
+    .name = "erase",
+    .synopsis = "erase --recorder LETTER|image:PATH.cue[?OPTIONS] [--full] [--eject] [--yes]",
+    .summary = help_text::kEraseSummary,
+    .run = RunErase,
+    .check = Check,
+    .options = kOptions,
 });
 
 }  // namespace

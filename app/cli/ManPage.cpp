@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/cli/Subcommand.h"
+#include "app/config/BuiltinStrings.h"
 
 namespace tonecast::cli {
 namespace {
@@ -27,6 +28,9 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
+// The build writes the page once, so it is English whatever the build's locale.
+std::string_view English(uint32_t id) { return config::BuiltinText(id); }
+
 }  // namespace
 
 void WriteManPage(std::ostream& out) {
@@ -39,7 +43,7 @@ void WriteManPage(std::ostream& out) {
       << "Every command also shows its own help with\n.BR \\-\\-help .\n"
       << ".SH COMMANDS\n";
   for (const Subcommand& subcommand : AllSubcommands()) {
-    out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(subcommand.summary) << "\n";
+    out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(English(subcommand.summary)) << "\n";
     for (const OptionDescription& option : subcommand.options) {
       // The tag is the one line after .TP: the name bold, its value italic.
       if (option.value_name.empty()) {
@@ -47,7 +51,7 @@ void WriteManPage(std::ostream& out) {
       } else {
         out << ".TP\n.BI \"" << Roff(option.name) << " \" \"" << Roff(option.value_name) << "\"\n";
       }
-      out << Roff(option.help) << "\n";
+      out << Roff(English(option.help)) << "\n";
     }
   }
   out << ".SH EXIT STATUS\n0 on success, 1 when the work failed, 2 when the command line or a value was refused.\n"
@@ -93,6 +97,23 @@ void WriteBashCompletion(std::ostream& out) {
         out << "                " << option.name << ") " << completer(option.completion) << "; return ;;\n";
       }
       out << "            esac\n";
+    }
+    // A list option (--audio MEDIA...) goes on taking values after its first: the
+    // last option word before the cursor decides.
+    bool has_list = false;
+    for (const OptionDescription& option : subcommand.options) {
+      has_list |= option.arity == OptionArity::kList && option.completion != CompletionKind::kNone;
+    }
+    if (has_list) {
+      out << "            local i\n"
+          << "            for ((i = cword - 1; i > 1; i--)); do [[ ${words[i]} == -* ]] && break; done\n"
+          << "            if [[ $cur != -* ]]; then\n"
+          << "                case ${words[i]} in\n";
+      for (const OptionDescription& option : subcommand.options) {
+        if (option.arity != OptionArity::kList || option.completion == CompletionKind::kNone) continue;
+        out << "                    " << option.name << ") " << completer(option.completion) << "; return ;;\n";
+      }
+      out << "                esac\n            fi\n";
     }
     out << "            if [[ $cur == -* ]]; then\n                COMPREPLY=($(compgen -W '--help";
     for (const OptionDescription& option : subcommand.options) out << " " << option.name;

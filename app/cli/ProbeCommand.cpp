@@ -11,6 +11,7 @@
 #include "app/cdaudio/CueTrack.h"
 #include "app/cli/JsonWriter.h"
 #include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/conversion/MediaProbe.h"
 
@@ -175,21 +176,28 @@ void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& 
 }
 
 constexpr OptionDescription kOptions[] = {
-    {"--json", "", "One JSON object per file; exit code 1 if one is unknown."},
+    {"--json", "", help_text::kProbeJson},
 };
+
+std::string ParseOptions(std::span<const std::string> args, ParsedArguments& parsed) {
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  if (parsed.Operands().empty()) return "name at least one file (wavecast probe FILE... [--json])";
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  ParsedArguments parsed;
+  return ParseOptions(args, parsed);
+}
 
 int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   ParsedArguments parsed;
-  if (const std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) {
+  if (const std::string error = ParseOptions(args, parsed); !error.empty()) {
     err << "wavecast probe: " << error << "\n";
     return kExitUsage;
   }
   const bool as_json = parsed.Has("--json");
   const std::vector<std::string>& paths = parsed.Operands();
-  if (paths.empty()) {
-    err << "wavecast probe: name at least one file (wavecast probe FILE... [--json])\n";
-    return kExitUsage;
-  }
 
   // The parser's remarks would mix with our output; its errors go to err.
   const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &err};
@@ -227,12 +235,13 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
 
 
 const SubcommandRegistration kProbe({
-    "probe",
-    "probe FILE... [--json]",
-    "Show the media information of files (tracks of cue sheets, SHEET.cue|N tracks).",
-    RunProbe,
-    kOptions,
-    CompletionKind::kFile,
+    .name = "probe",
+    .synopsis = "probe FILE... [--json]",
+    .summary = help_text::kProbeSummary,
+    .run = RunProbe,
+    .check = Check,
+    .options = kOptions,
+    .operand_completion = CompletionKind::kFile,
 });
 
 }  // namespace

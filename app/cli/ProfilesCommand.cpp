@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/ConverterOptionTable.h"
 #include "app/config/LanguageManager.h"
@@ -115,31 +116,46 @@ int Show(const std::string& name, std::ostream& out, std::ostream& err) {
 }
 
 constexpr OptionDescription kOptions[] = {
-    {"--json", "", "The profiles as a JSON array."},
+    {"--json", "", help_text::kProfilesJson},
 };
+
+// Either the list ([--json]) or one profile (show NAME).
+std::string ParseOptions(std::span<const std::string> args, ParsedArguments& parsed) {
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  const std::vector<std::string>& operands = parsed.Operands();
+  if (operands.empty()) return {};
+  if (operands[0] != "show") return "unexpected argument \"" + operands[0] + "\"";
+  if (operands.size() == 1) return "show needs a profile name";
+  if (operands.size() > 2) return "unexpected argument \"" + operands[2] + "\"";
+  if (parsed.Has("--json")) return "--json lists the profiles; show prints text";
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  ParsedArguments parsed;
+  return ParseOptions(args, parsed);
+}
 
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   ParsedArguments parsed;
-  const std::string error = ParseArguments(kOptions, args, parsed);
+  const std::string error = ParseOptions(args, parsed);
   const std::vector<std::string>& operands = parsed.Operands();
   if (error.empty() && operands.empty()) return List(parsed.Has("--json"), out);
-  if (error.empty() && operands.size() == 2 && operands[0] == "show" && !parsed.Has("--json")) {
-    return Show(operands[1], out, err);
-  }
-  if (!error.empty()) err << "wavecast profiles: " << error << "\n";
-  err << "usage: wavecast profiles [--json] | profiles show NAME\n";
+  if (error.empty()) return Show(operands[1], out, err);
+  err << "wavecast profiles: " << error << "\n"
+      << "usage: wavecast profiles [--json] | profiles show NAME\n";
   return kExitUsage;
 }
 
 
 const SubcommandRegistration registration({
-    "profiles",
-    "profiles [--json] | profiles show NAME",
-    "List the conversion profiles, or show one profile's parameters and converter arguments.",
-    Run,
-    kOptions,
-    CompletionKind::kNone,
-    "show",
+    .name = "profiles",
+    .synopsis = "profiles [--json] | profiles show NAME",
+    .summary = help_text::kProfilesSummary,
+    .run = Run,
+    .check = Check,
+    .options = kOptions,
+    .operand_words = "show",
 });
 
 }  // namespace

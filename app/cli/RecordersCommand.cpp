@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/CdRecorder.h"
 #include "burnkit/ImageRecorder.h"
@@ -57,19 +58,29 @@ std::string DiscStateText(ICdRecorder* recorder) {
 }
 
 constexpr OptionDescription kOptions[] = {
-    {"--recorder", "image:PATH.cue[?OPTIONS]", "Adds an image recorder; may be repeated.", OptionArity::kRepeated},
-    {"--no-system-drives", "", "Lists only the recorders given with --recorder."},
+    {"--recorder", "image:PATH.cue[?OPTIONS]", help_text::kRecordersRecorder, OptionArity::kRepeated},
+    {"--no-system-drives", "", help_text::kRecordersNoSystemDrives},
 };
+
+std::string ParseOptions(std::span<const std::string> args, ParsedArguments& parsed) {
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  if (!parsed.Operands().empty()) {
+    return "unexpected argument \"" + parsed.Operands().front() +
+           "\" (use --recorder image:PATH.cue[?OPTIONS] or --no-system-drives)";
+  }
+  return {};
+}
+
+// The image recorders' addresses are checked when they are added, which registers them.
+std::string Check(std::span<const std::string> args) {
+  ParsedArguments parsed;
+  return ParseOptions(args, parsed);
+}
 
 int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   ParsedArguments parsed;
-  if (const std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) {
+  if (const std::string error = ParseOptions(args, parsed); !error.empty()) {
     err << "wavecast recorders: " << error << "\n";
-    return kExitUsage;
-  }
-  if (!parsed.Operands().empty()) {
-    err << "wavecast recorders: unexpected argument \"" << parsed.Operands().front()
-        << "\" (use --recorder image:PATH.cue[?OPTIONS] or --no-system-drives)\n";
     return kExitUsage;
   }
   for (const std::string& recorder : parsed.Values("--recorder")) {
@@ -128,13 +139,12 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
 
 
 const SubcommandRegistration kRegistration({
-    "recorders",
-    "recorders [--recorder image:PATH.cue[?OPTIONS]]... [--no-system-drives]",
-    "List the CD recorders (letter, name, write speeds, disc state); --recorder adds an image "
-    "recorder (options: none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-    "fail-write=N, busy-writes=N, not-ready).",
-    RunRecorders,
-    kOptions,
+    .name = "recorders",
+    .synopsis = "recorders [--recorder image:PATH.cue[?OPTIONS]]... [--no-system-drives]",
+    .summary = help_text::kRecordersSummary,
+    .run = RunRecorders,
+    .check = Check,
+    .options = kOptions,
 });
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "app/cdaudio/RipCueSheet.h"
 #include "app/cdaudio/RipSession.h"
 #include "app/cdaudio/RipTrackModel.h"
+#include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
@@ -40,9 +42,21 @@
 namespace tonecast::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: wavecast rip DRIVE|IMAGE.cue [--profile NAME] [--tracks 1,3-5] [--out DIR] [--cddb] [--cue]\n"
-    "                    [--accuraterip FILE] [--eject] [--overwrite] [--json]\n";
+constexpr std::string_view kSynopsis =
+    "rip DRIVE|IMAGE.cue [--profile NAME|FILE] [--tracks 1,3-5] [--out DIR] [--cddb] [--cue] [--accuraterip FILE] "
+    "[--eject] [--overwrite] [--json]";
+
+constexpr OptionDescription kOptions[] = {
+    {"--profile", "NAME|FILE", help_text::kProfileOption, OptionArity::kValue, CompletionKind::kFile},
+    {"--tracks", "1,3-5", help_text::kRipTracks, OptionArity::kValue},
+    {"--out", "DIR", help_text::kRipOut, OptionArity::kValue, CompletionKind::kFolder},
+    {"--cddb", "", help_text::kRipCddb},
+    {"--cue", "", help_text::kRipCue},
+    {"--accuraterip", "FILE", help_text::kRipAccurateRip, OptionArity::kValue, CompletionKind::kFile},
+    {"--eject", "", help_text::kEjectOption},
+    {"--overwrite", "", help_text::kRipOverwrite},
+    {"--json", "", help_text::kRipJson},
+};
 
 struct RipOptions {
   std::string drive;
@@ -79,44 +93,41 @@ bool ParseTrackList(const std::string& text, std::set<int>& tracks) {
 }
 
 std::string ParseOptions(std::span<const std::string> args, RipOptions& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--profile") {
-      if (!value(options.profile) || options.profile.empty()) return "--profile needs a name";
-    } else if (arg == "--tracks") {
-      std::set<int> tracks;
-      if (!value(text) || !ParseTrackList(text, tracks)) return "--tracks takes numbers and ranges such as 1,3-5";
-      options.tracks = tracks;
-    } else if (arg == "--out") {
-      if (!value(text) || text.empty()) return "--out needs a folder";
-      options.output_folder = text;
-    } else if (arg == "--accuraterip") {
-      if (!value(text) || text.empty()) return "--accuraterip needs an answer file";
-      options.accuraterip = text;
-    } else if (arg == "--cddb") {
-      options.cddb = true;
-    } else if (arg == "--cue") {
-      options.cue = true;
-    } else if (arg == "--eject") {
-      options.eject = true;
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (options.drive.empty() && !arg.starts_with("--")) {
-      options.drive = arg;
-    } else {
-      return "unexpected argument \"" + arg + "\"";
-    }
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  // Every value given is checked; the last one counts.
+  for (const std::string& name : parsed.Values("--profile")) {
+    if (name.empty()) return "--profile needs a name";
+    options.profile = name;
   }
-  if (options.drive.empty()) return "name a drive (letter or device) or a BIN/CUE image";
+  for (const std::string& text : parsed.Values("--tracks")) {
+    std::set<int> tracks;
+    if (!ParseTrackList(text, tracks)) return "--tracks takes numbers and ranges such as 1,3-5";
+    options.tracks = tracks;
+  }
+  for (const std::string& folder : parsed.Values("--out")) {
+    if (folder.empty()) return "--out needs a folder";
+    options.output_folder = folder;
+  }
+  for (const std::string& file : parsed.Values("--accuraterip")) {
+    if (file.empty()) return "--accuraterip needs an answer file";
+    options.accuraterip = file;
+  }
+  options.cddb = parsed.Has("--cddb");
+  options.cue = parsed.Has("--cue");
+  options.eject = parsed.Has("--eject");
+  options.overwrite = parsed.Has("--overwrite");
+  options.json = parsed.Has("--json");
+  const std::vector<std::string>& operands = parsed.Operands();
+  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
+  if (operands.empty() || operands[0].empty()) return "name a drive (letter or device) or a BIN/CUE image";
+  options.drive = operands[0];
   return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  RipOptions options;
+  return ParseOptions(args, options);
 }
 
 std::atomic<bool> g_interrupted{false};
@@ -218,7 +229,7 @@ struct Verdict {
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   RipOptions options;
   if (const std::string error = ParseOptions(args, options); !error.empty()) {
-    err << "wavecast rip: " << error << "\n" << kUsage;
+    err << "wavecast rip: " << error << "\nusage: wavecast " << kSynopsis << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
@@ -402,12 +413,13 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 }
 
 const SubcommandRegistration kRegistration({
-    "rip",
-    "rip DRIVE|IMAGE.cue [--profile NAME] [--tracks 1,3-5] [--out DIR] [--cddb] [--cue] [--accuraterip FILE] "
-    "[--eject] [--overwrite] [--json]",
-    "Rip the audio tracks of a disc (drive letter, device or BIN/CUE image) into files of a profile, with "
-    "AccurateRip checksums (judged against an answer file with --accuraterip) and a cue sheet with --cue.",
-    Run,
+    .name = "rip",
+    .synopsis = kSynopsis,
+    .summary = help_text::kRipSummary,
+    .run = Run,
+    .check = Check,
+    .options = kOptions,
+    .operand_completion = CompletionKind::kFile,
 });
 
 }  // namespace

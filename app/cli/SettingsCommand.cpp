@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
@@ -42,45 +43,53 @@ const SettingDefinition* Known(const std::string& name, std::ostream& err) {
   return setting;
 }
 
+// Parsed by hand: the command takes no options, and a value to set may itself
+// begin with a dash (a negative number, a text), which an option parser would
+// take for an option.
+std::string Check(std::span<const std::string> args) {
+  const bool fits = (args.size() == 1 && args[0] == "list") || (args.size() == 2 && args[0] == "get") ||
+                    (args.size() == 3 && args[0] == "set");
+  return fits ? std::string() : "usage: wavecast settings list | get NAME | set NAME VALUE";
+}
+
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && args[0] == "list") return List(out);
-  if (args.size() == 2 && args[0] == "get") {
+  if (const std::string error = Check(args); !error.empty()) {
+    err << error << "\n";
+    return kExitUsage;
+  }
+  if (args[0] == "list") return List(out);
+  if (args[0] == "get") {
     const SettingDefinition* setting = Known(args[1], err);
     if (setting == nullptr) return kExitUsage;
     out << CurrentValue(*setting, args[1]) << "\n";
     return kExitOk;
   }
-  if (args.size() == 3 && args[0] == "set") {
-    const SettingDefinition* setting = Known(args[1], err);
-    if (setting == nullptr) return kExitUsage;
-    config::CheckedSettingValue checked = config::CheckSettingValue(*setting, args[2]);
-    if (!checked.error.empty()) {
-      err << "wavecast settings: \"" << args[2] << "\" does not fit " << args[1] << ", which takes "
-          << checked.error << "\n";
-      return kExitUsage;
-    }
-    const config::SettingsStore& store = config::SettingsStore::Default();
-    const bool written = checked.integer ? store.WriteInt(args[1], *checked.integer)
-                                         : store.WriteString(args[1], *checked.text);
-    if (!written) {
-      err << "wavecast settings: could not write " << args[1] << " to "
-          << store.KeyFilePath().string() << "\n";
-      return kExitFailure;
-    }
-    return kExitOk;
+  // set NAME VALUE
+  const SettingDefinition* setting = Known(args[1], err);
+  if (setting == nullptr) return kExitUsage;
+  config::CheckedSettingValue checked = config::CheckSettingValue(*setting, args[2]);
+  if (!checked.error.empty()) {
+    err << "wavecast settings: \"" << args[2] << "\" does not fit " << args[1] << ", which takes " << checked.error
+        << "\n";
+    return kExitUsage;
   }
-  err << "usage: wavecast settings list | get NAME | set NAME VALUE\n";
-  return kExitUsage;
+  const config::SettingsStore& store = config::SettingsStore::Default();
+  const bool written =
+      checked.integer ? store.WriteInt(args[1], *checked.integer) : store.WriteString(args[1], *checked.text);
+  if (!written) {
+    err << "wavecast settings: could not write " << args[1] << " to " << store.KeyFilePath().string() << "\n";
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 const SubcommandRegistration registration({
-    "settings",
-    "settings list | get NAME | set NAME VALUE",
-    "Show or change a setting (a value that does not fit its kind is refused).",
-    Run,
-    {},
-    CompletionKind::kNone,
-    "list get set",
+    .name = "settings",
+    .synopsis = "settings list | get NAME | set NAME VALUE",
+    .summary = help_text::kSettingsSummary,
+    .run = Run,
+    .check = Check,
+    .operand_words = "list get set",
 });
 
 }  // namespace

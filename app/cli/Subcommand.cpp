@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/cli/HelpTextIds.h"
+#include "app/config/LanguageManager.h"
+
 namespace tonecast::cli {
 namespace {
 
@@ -39,28 +42,31 @@ const Subcommand* FindSubcommand(std::string_view name) {
   return nullptr;
 }
 
+std::string HelpText(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
+
 void PrintHelp(std::ostream& out) {
-  out << "Tonecast " TONECAST_VERSION " - convert, rip and burn audio\n\n"
-      << "Usage: wavecast [COMMAND [ARGUMENTS...]]\n\n"
-      << "Commands:\n";
+  out << "Tonecast " TONECAST_VERSION " - " << HelpText(help_text::kProgramSummary) << "\n\n"
+      << HelpText(help_text::kUsage) << " wavecast [COMMAND [ARGUMENTS...]]\n\n"
+      << HelpText(help_text::kCommands) << "\n";
   for (const Subcommand& subcommand : AllSubcommands()) {
-    out << "  wavecast " << subcommand.synopsis << "\n      " << subcommand.summary << "\n";
+    out << "  wavecast " << subcommand.synopsis << "\n      " << HelpText(subcommand.summary) << "\n";
   }
-  out << "  wavecast help [COMMAND]\n      Show this help, or one command's help and options.\n"
-      << "  wavecast --version\n      Show the version.\n";
+  out << "  wavecast help [COMMAND]\n      " << HelpText(help_text::kHelpCommand) << "\n"
+      << "  wavecast --version\n      " << HelpText(help_text::kVersionCommand) << "\n";
 }
 
 void PrintSubcommandHelp(const Subcommand& subcommand, std::ostream& out) {
-  out << "usage: wavecast " << subcommand.synopsis << "\n\n" << subcommand.summary << "\n";
+  out << HelpText(help_text::kUsage) << " wavecast " << subcommand.synopsis << "\n\n"
+      << HelpText(subcommand.summary) << "\n";
   if (subcommand.options.empty()) return;
   std::size_t width = 0;
   for (const OptionDescription& option : subcommand.options) width = std::max(width, OptionLabel(option).size());
-  out << "\nOptions:\n";
+  out << "\n" << HelpText(help_text::kOptions) << "\n";
   for (const OptionDescription& option : subcommand.options) {
     const std::string label = OptionLabel(option);
-    out << "  " << label << std::string(width - label.size() + 2, ' ') << option.help << "\n";
+    out << "  " << label << std::string(width - label.size() + 2, ' ') << HelpText(option.help) << "\n";
   }
-  out << "  --help" << std::string(width > 4 ? width - 4 : 2, ' ') << "Show this help.\n";
+  out << "  --help" << std::string(width > 4 ? width - 4 : 2, ' ') << HelpText(help_text::kHelpOption) << "\n";
 }
 
 }  // namespace tonecast::cli

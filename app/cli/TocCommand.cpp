@@ -9,29 +9,47 @@
 #include "app/cdaudio/CdDrives.h"
 #include "app/cdaudio/DiscId.h"
 #include "app/cdaudio/DiscToc.h"
+#include "app/cli/ArgumentParser.h"
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
 #include "app/cli/Subcommand.h"
 
 namespace tonecast::cli {
 namespace {
 
-int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+constexpr OptionDescription kOptions[] = {
+    {"--json", "", help_text::kTocJson},
+};
+
+struct TocOptions {
   bool json = false;
   std::string name;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      json = true;
-    } else if (name.empty() && !arg.starts_with("--")) {
-      name = arg;
-    } else {
-      err << "wavecast toc: unexpected argument \"" << arg << "\"\n";
-      return kExitUsage;
-    }
-  }
-  if (name.empty()) {
-    err << "wavecast toc: name a drive (letter or device) or a BIN/CUE image\n";
+};
+
+std::string ParseOptions(std::span<const std::string> args, TocOptions& options) {
+  ParsedArguments parsed;
+  if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
+  const std::vector<std::string>& operands = parsed.Operands();
+  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
+  if (operands.empty() || operands[0].empty()) return "name a drive (letter or device) or a BIN/CUE image";
+  options.json = parsed.Has("--json");
+  options.name = operands[0];
+  return {};
+}
+
+std::string Check(std::span<const std::string> args) {
+  TocOptions options;
+  return ParseOptions(args, options);
+}
+
+int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  TocOptions options;
+  if (const std::string error = ParseOptions(args, options); !error.empty()) {
+    err << "wavecast toc: " << error << "\n";
     return kExitUsage;
   }
+  const bool json = options.json;
+  const std::string& name = options.name;
   const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives();
   const std::optional<cdaudio::CdDrive> drive = cdaudio::FindCdDrive(name, drives);
   if (!drive) {
@@ -85,18 +103,14 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
   return kExitOk;
 }
 
-constexpr OptionDescription kOptions[] = {
-    {"--json", "", "The table of contents as JSON."},
-};
-
 const SubcommandRegistration kRegistration({
-    "toc",
-    "toc DRIVE|IMAGE.cue [--json]",
-    "Print the table of contents of the audio disc in a drive (letter or device) or a BIN/CUE "
-    "image, with its CDDB disc id.",
-    RunToc,
-    kOptions,
-    CompletionKind::kFile,
+    .name = "toc",
+    .synopsis = "toc DRIVE|IMAGE.cue [--json]",
+    .summary = help_text::kTocSummary,
+    .run = RunToc,
+    .check = Check,
+    .options = kOptions,
+    .operand_completion = CompletionKind::kFile,
 });
 
 }  // namespace

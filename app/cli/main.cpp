@@ -8,10 +8,21 @@
 #include "app/cli/ManPage.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
+#include "app/config/SettingsStore.h"
 #include "app/conversion/LibraryLog.h"
 #ifdef TONECAST_WITH_DESKTOP
 #include "app/ui/DesktopMain.h"
 #endif
+
+namespace {
+
+// The help speaks the language the program would start in.
+void UseStartupLanguage() {
+  tonecast::config::LanguageManager::Shared().Initialise(
+      tonecast::config::StartupLanguage(tonecast::config::SettingsStore::Default()));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tonecast::cli;
@@ -33,6 +44,7 @@ int main(int argc, char** argv) {
                            std::filesystem::exists(args[0], error);
   if (args.empty() || opens_files) {
     if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
+    UseStartupLanguage();
     std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
                  "the command line works without one:\n";
     if (opens_files) {
@@ -42,6 +54,7 @@ int main(int argc, char** argv) {
   }
 #endif
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
+    UseStartupLanguage();
     PrintHelp(std::cout);
     return kExitOk;
   }
@@ -64,6 +77,7 @@ int main(int argc, char** argv) {
       std::cerr << "wavecast: unknown command \"" << args[1] << "\" (see wavecast help)\n";
       return kExitUsage;
     }
+    UseStartupLanguage();
     PrintSubcommandHelp(*subcommand, std::cout);
     return kExitOk;
   }
@@ -71,6 +85,7 @@ int main(int argc, char** argv) {
     // --help anywhere among the options (not after "--", where it is a file name).
     for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
       if (args[i] == "--help" || args[i] == "-h") {
+        UseStartupLanguage();
         PrintSubcommandHelp(*subcommand, std::cout);
         return kExitOk;
       }

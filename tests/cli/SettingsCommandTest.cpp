@@ -28,6 +28,9 @@ class SettingsCommandTest : public ::testing::Test {
 TEST_F(SettingsCommandTest, SetThenGetAndList) {
   EXPECT_EQ(Run({"get", "max_processes"}).out, "10\n");
   EXPECT_EQ(Run({"set", "max_running_processes", "3"}).exit_code, 0);
+  // A value that begins with dashes is a value here, not an option.
+  EXPECT_EQ(Run({"set", "OutputDir", "--music"}).exit_code, 0);
+  EXPECT_EQ(Run({"get", "OutputDir"}).out, "--music\n");
   EXPECT_EQ(Run({"set", "OutputDir", "/media/music folder"}).exit_code, 0);
   EXPECT_EQ(Run({"get", "max_running_processes"}).out, "3\n");
   EXPECT_EQ(Run({"set", "addr2", "cddb.example & 8880"}).exit_code, 0);

@@ -27,10 +27,11 @@ struct ProgramRun {
 // Runs build/program/wavecast with `arguments`. `environment` replaces the
 // caller's environment when not empty. Output goes through files in `scratch`
 // (a fresh temporary folder when empty), so a large output never blocks the
-// child on a full pipe.
+// child on a full pipe. A non-empty `working_directory` is the child's current folder.
 inline ProgramRun RunWavecast(const std::vector<std::string>& arguments,
                               std::filesystem::path scratch = {},
-                              const std::vector<std::string>& environment = {}) {
+                              const std::vector<std::string>& environment = {},
+                              const std::filesystem::path& working_directory = {}) {
   std::filesystem::path own_scratch;
   if (scratch.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "wavecast-run-XXXXXX").string();
@@ -53,6 +54,7 @@ inline ProgramRun RunWavecast(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
   ProgramRun run;
   pid_t child = -1;
   if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(),

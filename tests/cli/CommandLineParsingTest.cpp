@@ -1,0 +1,172 @@
+// What every subcommand's parser does with awkward command lines (run as the built
+// program): unknown options, missing values, repeated options, a file named like an
+// option after "--"; and the help in the language the program starts in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cdaudio/CueTestFiles.h"
+#include "tests/support/DiscImage.h"
+#include "tests/support/RunWavecast.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tonecast::cdaudio::testing::ScratchFolder;
+using tonecast::testing::ProgramRun;
+
+// One second of a 44.1 kHz 16-bit stereo ramp.
+void WriteWav(const fs::path& path) {
+  const auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const uint32_t frames = 44100;
+  std::string file = "RIFF";
+  le(file, 36 + frames * 4, 4);
+  file += "WAVEfmt ";
+  for (auto [value, bytes] : std::vector<std::pair<uint32_t, int>>{
+           {16, 4}, {1, 2}, {2, 2}, {44100, 4}, {176400, 4}, {4, 2}, {16, 2}})
+    le(file, value, bytes);
+  file += "data";
+  le(file, frames * 4, 4);
+  for (uint32_t i = 0; i < frames * 2; ++i) le(file, i * 37u, 2);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+class CommandLineParsing : public ::testing::Test {
+ protected:
+  // One audio image (one track) for the whole suite, burned by the image recorder.
+  static void SetUpTestSuite() {
+    folder_ = new ScratchFolder;
+    WriteWav(folder_->path() / "a.wav");
+    tonecast::testing::BurnAudioImage(Image(), {File("a.wav")});
+  }
+  static void TearDownTestSuite() { delete folder_; }
+  static std::string File(const std::string& name) { return (folder_->path() / name).string(); }
+  static std::string Image() { return File("disc.cue"); }
+  // A copy of the image under another name (the disc library finds the BIN by the cue's name).
+  static std::string CopyImage(const std::string& stem) {
+    fs::copy_file(File("disc.bin"), File(stem + ".bin"), fs::copy_options::overwrite_existing);
+    fs::copy_file(Image(), File(stem + ".cue"), fs::copy_options::overwrite_existing);
+    return File(stem + ".cue");
+  }
+
+  // Run in the suite's folder, with settings of its own.
+  static ProgramRun Run(const std::vector<std::string>& arguments, const std::string& lang = "C") {
+    const std::string home = folder_->path().string();
+    return tonecast::testing::RunWavecast(arguments, {},
+                                          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                                           "PATH=/usr/bin:/bin", "LANG=" + lang},
+                                          folder_->path());
+  }
+
+  static ScratchFolder* folder_;
+  const std::string image_ = Image();
+  const std::string wav_ = File("a.wav");
+};
+
+ScratchFolder* CommandLineParsing::folder_ = nullptr;
+
+TEST_F(CommandLineParsing, RefusedCommandLinesExitTwoAndSayWhy) {
+  const std::string recorder = "image:" + File("burned.cue");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // Unknown options.
+      {{"toc", image_, "--nope"}, "unexpected argument \"--nope\""},
+      {{"rip", image_, "--nope"}, "unexpected argument \"--nope\""},
+      {{"burn", "--recorder", recorder, "--audio", wav_, "--nope"}, "unexpected argument \"--nope\""},
+      {{"erase", "--recorder", recorder, "--nope"}, "unexpected argument \"--nope\""},
+      {{"drives", "--nope"}, "unexpected argument \"--nope\""},
+      {{"cddb", image_, "--nope"}, "unexpected argument \"--nope\""},
+      // No short options exist: a single-dash word is not a file name either.
+      {{"toc", "-disc.cue"}, "unexpected argument \"-disc.cue\""},
+      {{"burn", "--recorder", recorder, "--audio", wav_, "-x.wav"}, "unexpected argument \"-x.wav\""},
+      // Missing values.
+      {{"rip", image_, "--profile"}, "--profile needs a value (NAME|FILE)"},
+      {{"burn", "--recorder", recorder, "--audio"}, "--audio needs a value (MEDIA...)"},
+      {{"burn", "--recorder", recorder, "--audio", "--data", File("x")}, "--audio needs a value"},
+      {{"erase", "--recorder"}, "--recorder needs a value"},
+      {{"cddb", image_, "--server"}, "--server needs a value (HOST:PORT)"},
+      {{"drives", "--image"}, "--image needs a value (PATH.cue)"},
+      // Repeated options: every value is checked, the last one counts.
+      {{"burn", "--recorder", recorder, "--audio", wav_, "--gap", "1", "--gap", "x"}, "--gap takes"},
+      {{"cddb", image_, "--choose", "1", "--choose", "0"}, "--choose takes a match number from 1"},
+      {{"rip", image_, "--tracks", "1", "--tracks", "7"}, "the disc has no audio track 7"},
+      {{"rip", image_, "--tracks", "1-2", "--tracks", "2-1"}, "--tracks takes"},
+      {{"burn", "--recorder", recorder, "--audio", wav_, "--verify", "--no-verify"}, "exclude each other"},
+      // Operands beyond those a command takes.
+      {{"toc", image_, image_}, "unexpected argument"},
+      {{"burn", "--recorder", recorder, "--audio", wav_, "--", "b.wav"}, "unexpected argument \"b.wav\""},
+      {{"profiles", "show"}, "show needs a profile name"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments[0] << " " << c.message << "\n" << run.Output();
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(File("burned.cue")));
+}
+
+TEST_F(CommandLineParsing, RepeatedListOptionsAndImagesAddUp) {
+  const std::string second = CopyImage("second");
+  const ProgramRun drives = Run({"drives", "--image", image_, "--image", second, "--json", "--json"});
+  ASSERT_EQ(drives.exit_code, 0) << drives.Output();
+  EXPECT_NE(drives.out.find(image_), std::string::npos) << drives.out;
+  EXPECT_NE(drives.out.find(second), std::string::npos) << drives.out;
+  // The second --audio list is read too: its missing file is named.
+  const ProgramRun burn = Run({"burn", "--recorder", "image:" + File("burned.cue"), "--audio", wav_, "--audio",
+                               File("missing.wav")});
+  EXPECT_EQ(burn.exit_code, 2);
+  EXPECT_NE(burn.err.find("missing.wav: cannot be read"), std::string::npos) << burn.err;
+}
+
+TEST_F(CommandLineParsing, FilesNamedLikeOptionsAfterTheDoubleDash) {
+  CopyImage("--json");
+  const ProgramRun toc = Run({"toc", "--", "--json.cue"});
+  ASSERT_EQ(toc.exit_code, 0) << toc.Output();
+  EXPECT_EQ(toc.out.rfind("disc id ", 0), 0u) << toc.out;
+  EXPECT_EQ(Run({"toc", "--json.cue"}).exit_code, 2);
+  // Options before "--", the image after it: read, and refused for its track list only.
+  const ProgramRun rip = Run({"rip", "--tracks", "5", "--", "--json.cue"});
+  EXPECT_EQ(rip.exit_code, 2);
+  EXPECT_NE(rip.err.find("no audio track 5"), std::string::npos) << rip.err;
+  // A list option takes such a name as NAME=VALUE.
+  std::ofstream(File("--notes.txt")) << "hello";
+  const ProgramRun burn = Run({"burn", "--data=--notes.txt", "--image", "data.iso"});
+  ASSERT_EQ(burn.exit_code, 0) << burn.Output();
+  EXPECT_GT(fs::file_size(File("data.iso")), 0u);
+}
+
+TEST_F(CommandLineParsing, HelpSpeaksTheLanguageTheProgramStartsIn) {
+  struct Case {
+    std::string lang;
+    std::string convert_summary;
+    std::string help_option;
+  };
+  const std::vector<Case> cases = {
+      {"C", "Convert files and folders through a profile", "Show this help."},
+      {"de_DE.UTF-8", "Konvertiert Dateien und Ordner mit einem Profil", "Zeigt diese Hilfe."},
+      {"fr_FR.UTF-8", "Convertit des fichiers et des dossiers selon un profil", "Affiche cette aide."},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun help = Run({"help", "convert"}, c.lang);
+    ASSERT_EQ(help.exit_code, 0) << help.Output();
+    EXPECT_NE(help.out.find(c.convert_summary), std::string::npos) << c.lang << "\n" << help.out;
+    EXPECT_NE(help.out.find(c.help_option), std::string::npos) << c.lang << "\n" << help.out;
+    EXPECT_EQ(Run({"convert", "--help"}, c.lang).out, help.out) << c.lang;
+    EXPECT_NE(Run({"help"}, c.lang).out.find(c.convert_summary), std::string::npos) << c.lang;
+  }
+  // The man page is written by the build, in English whatever its locale.
+  const ProgramRun man = Run({"help", "--man"}, "de_DE.UTF-8");
+  EXPECT_NE(man.out.find("Convert files and folders through a profile"), std::string::npos);
+  EXPECT_EQ(man.out.find("Konvertiert"), std::string::npos);
+}
+
+}  // namespace
