@@ -1,7 +1,9 @@
 #pragma once
 // The file-information window: the page of the selected job's media record in an
 // HTML view, on the skin's FileInfo background, with the skin's corner images and
-// a close box in its top strip. It keeps a copy of the record, so removing the job
+// a close box in its top strip. With a skin the strip is a caption bar of the
+// skin's own: "TitleBar.bmp" behind the window's title in the Caption font, and the
+// "SysMenu.bmp" button that opens the window's menu. It keeps a copy of the record, so removing the job
 // cannot leave it pointing at a freed one.
 #include <QWidget>
 #include <optional>
@@ -26,21 +28,29 @@ class FileInfoWindow : public QWidget, public config::SkinnableWindow {
   // The page shown, as written.
   const std::string& PageText() const { return page_; }
   const QString& Background() const { return background_; }
+  // The system menu button of the skin's caption bar; empty without one.
+  QRect SysMenuBox() const;
 
   bool ApplySkin(const std::string& skin_folder) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   QRect CloseBox() const;
   void WritePage(const std::string& page);
+  void PaintCaption(QPainter& painter);
+  void ShowSysMenu();
 
   QTextBrowser* view_ = nullptr;
   std::optional<conversion::MediaInfo> record_;
   QString background_;
   std::string page_;
+  bool sys_menu_hovered_ = false;
+  bool sys_menu_down_ = false;
 };
 
 }  // namespace tonecast::ui
