@@ -120,6 +120,7 @@ void CCreatorPanel::BuildWidgets() {
   clear_button_ = button_bar_->AddButton(QStringLiteral("Clear.png"), style()->standardIcon(QStyle::SP_DialogResetButton));
   status_ = new QLabel(this);
   progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("BurnProgress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
   button_bar_->AddWidget(status_, 1);

@@ -88,9 +88,10 @@ QString SkinImageSheet(const config::SkinFile& skin, const std::filesystem::path
   const QString progress = CopyImage(skin, "StatusBar", "ProgressFore", "progress-fore", cache_folder);
   if (!progress_bg.isEmpty() && !progress.isEmpty()) {
     sheet += QStringLiteral(
-                 "QProgressBar#OverallProgress, QProgressBar#CapacityBar { border-image: url(%1) 0 0 0 0 stretch stretch; "
+                 "QProgressBar#OverallProgress, QProgressBar#CapacityBar, QProgressBar#BurnProgress { border-image: url(%1) 0 0 0 0 stretch stretch; "
                  "border-width: 0; border-radius: 0; padding: 0; }\n"
-                 "QProgressBar#OverallProgress::chunk, QProgressBar#CapacityBar::chunk { border-image: url(%2) 0 0 0 0 "
+                 "QProgressBar#OverallProgress::chunk, QProgressBar#CapacityBar::chunk, QProgressBar#BurnProgress::chunk "
+                 "{ border-image: url(%2) 0 0 0 0 "
                  "stretch stretch; border-radius: 0; }\n")
                  .arg(progress_bg, progress);
   }
