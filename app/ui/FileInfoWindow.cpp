@@ -3,7 +3,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTextBrowser>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "app/config/SkinFile.h"
@@ -62,8 +64,21 @@ bool FileInfoWindow::ApplySkin(const std::string& skin_folder) {
   // The skin-changed event: a visible page is written again on the new background.
   if (isVisible()) ShowFileInfo(true);
   else WritePage(EmptyFileInfoPage(background_.toStdString()));
-  update();
+  ApplyLook();
   return true;
+}
+
+void FileInfoWindow::ApplyLook() {
+  const ShellLook& look = CurrentLook().shell;
+  const bool own_caption = look.from_skin && !look.title_bar.isNull();
+  if (own_caption != own_caption_) {
+    own_caption_ = own_caption;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, own_caption);  // hides the window
+    if (shown) show();
+  }
+  UpdateShape();
+  update();
 }
 
 QRect FileInfoWindow::CloseBox() const { return QRect(width() - 3 - 20, 4, 20, 16); }
@@ -147,6 +162,61 @@ void FileInfoWindow::ShowSysMenu() {
   if (chosen == close) ShowFileInfo(false);
 }
 
+namespace {
+
+// How near an edge of the frameless window a press sizes it.
+constexpr int kSizingBorder = 4;
+
+// The logical pixels of a corner image that lie outside the window (transparent
+// where the image was magenta), placed at `origin`.
+QRegion Outside(const QPixmap& corner, const QPoint& origin) {
+  QRegion outside;
+  if (corner.isNull()) return outside;
+  const QImage image = corner.toImage();
+  const qreal ratio = corner.devicePixelRatio();
+  const int width = qRound(image.width() / ratio);
+  const int height = qRound(image.height() / ratio);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QPoint source(std::min(image.width() - 1, qRound((x + 0.5) * ratio)),
+                          std::min(image.height() - 1, qRound((y + 0.5) * ratio)));
+      if (qAlpha(image.pixel(source)) == 0) outside += QRect(origin.x() + x, origin.y() + y, 1, 1);
+    }
+  }
+  return outside;
+}
+
+}  // namespace
+
+void FileInfoWindow::UpdateShape() {
+  if (!own_caption_) {
+    clearMask();
+    return;
+  }
+  const ShellLook& look = CurrentLook().shell;
+  const QPixmap& left = look.info_corners[0];
+  const QPixmap& right = look.info_corners[1];
+  QRegion shape(rect());
+  shape -= Outside(left, QPoint(0, 0));
+  shape -= Outside(right, QPoint(width() - LogicalWidth(right), 0));
+  setMask(shape);
+}
+
+void FileInfoWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  UpdateShape();
+}
+
+Qt::Edges FileInfoWindow::EdgesAt(const QPoint& at) const {
+  Qt::Edges edges;
+  if (!own_caption_) return edges;
+  if (at.x() < kSizingBorder) edges |= Qt::LeftEdge;
+  if (at.x() >= width() - kSizingBorder) edges |= Qt::RightEdge;
+  if (at.y() < kSizingBorder) edges |= Qt::TopEdge;
+  if (at.y() >= height() - kSizingBorder) edges |= Qt::BottomEdge;
+  return edges;
+}
+
 void FileInfoWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (CloseBox().contains(at)) {
@@ -157,20 +227,43 @@ void FileInfoWindow::mousePressEvent(QMouseEvent* event) {
     ShowSysMenu();
     return;
   }
+  // Without the window manager's frame the window system moves and sizes it.
+  if (own_caption_ && event->button() == Qt::LeftButton && windowHandle() != nullptr) {
+    const Qt::Edges edges = EdgesAt(at);
+    if (edges != Qt::Edges() ? windowHandle()->startSystemResize(edges)
+                             : at.y() < kCaptionHeight && windowHandle()->startSystemMove()) {
+      return;
+    }
+  }
   QWidget::mousePressEvent(event);
 }
 
 void FileInfoWindow::mouseMoveEvent(QMouseEvent* event) {
-  const bool hovered = SysMenuBox().contains(event->position().toPoint());
+  const QPoint at = event->position().toPoint();
+  const bool hovered = SysMenuBox().contains(at);
   if (hovered != sys_menu_hovered_) {
     sys_menu_hovered_ = hovered;
     update(SysMenuBox());
+  }
+  const Qt::Edges edges = EdgesAt(at);
+  const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+  const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (horizontal && vertical) {
+    const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+    setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+  } else if (horizontal) {
+    setCursor(Qt::SizeHorCursor);
+  } else if (vertical) {
+    setCursor(Qt::SizeVerCursor);
+  } else {
+    unsetCursor();
   }
   QWidget::mouseMoveEvent(event);
 }
 
 void FileInfoWindow::leaveEvent(QEvent* event) {
   sys_menu_hovered_ = false;
+  unsetCursor();
   update();
   QWidget::leaveEvent(event);
 }

@@ -125,6 +125,7 @@ void MainWindow::ApplyLook() {
   setStyleSheet(ShellStyleSheet(shell) + ListPanelStyleSheet(look.rip, QStringLiteral("RipTrackView")) +
                 ListPanelStyleSheet(look.creator, QStringLiteral("CreatorListView")) + shell.image_sheet);
   function_tabs_->ApplyLook(shell);
+  if (file_info_ != nullptr) file_info_->ApplyLook();
   rip_panel_->ApplyLook();
   creator_panel_->ApplyLook();
   if (!shell.from_skin) return;

@@ -190,7 +190,16 @@ void SkinTest::cdPanelsAndTabsFollowTheSkin() {
   QVERIFY(tabs->SkinDrawn());
   QCOMPARE(tabs->tabRect(0).height(), 36);  // the background strip's height
   QCOMPARE(tabs->FrameOf(tabs->currentIndex()), kFrameDown);
-  QVERIFY(window.FileInfo()->SysMenuBox().isValid());
+  // The info window draws its caption bar, so it has no frame of the window manager's
+  // and its rounded corner images shape it.
+  FileInfoWindow* info = window.FileInfo();
+  QVERIFY(info->SysMenuBox().isValid());
+  QVERIFY(info->OwnCaption());
+  QVERIFY(info->windowFlags().testFlag(Qt::FramelessWindowHint));
+  QVERIFY(!info->mask().contains(QPoint(0, 0)));
+  QVERIFY(!info->mask().contains(QPoint(info->width() - 1, 0)));
+  QVERIFY(info->mask().contains(QPoint(info->width() / 2, 1)));
+  QVERIFY(info->mask().contains(QPoint(0, info->height() - 1)));
 
   // Another skin redraws the panels with its section's colours and images.
   const QImage light_rip = rip.RipButton()->icon().pixmap(QSize(48, 48)).toImage();
@@ -209,7 +218,9 @@ void SkinTest::cdPanelsAndTabsFollowTheSkin() {
   QCOMPARE(rip.ButtonBar()->minimumHeight(), 0);
   QCOMPARE(rip.RipButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
   QVERIFY(!tabs->SkinDrawn());
-  QVERIFY(!window.FileInfo()->SysMenuBox().isValid());
+  QVERIFY(!info->SysMenuBox().isValid());
+  QVERIFY(!info->OwnCaption());
+  QVERIFY(info->mask().isEmpty());
 }
 
 void SkinTest::fixedStatusColoursReadOnADarkList_data() {
