@@ -7,22 +7,26 @@ namespace tonecast::ui {
 namespace {
 
 // The ends of a tab background keep their size (its rounded corners); the middle stretches.
+// The left end reaches to the text, so the glyph before it keeps its shape.
 constexpr int kFixedEnd = 8;
 constexpr int kTextRightPadding = 14;
 
 QSize LogicalSize(const QPixmap& pixmap) { return (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize(); }
 
-// Draws `pixmap` into `target` keeping `end` logical pixels at each side unscaled.
-void DrawThreeSlices(QPainter& painter, const QRect& target, const QPixmap& pixmap, int end) {
+// Draws `pixmap` into `target` keeping `left` and `right` logical pixels at its sides
+// unscaled (the glyph before the text and the rounded corners); the middle stretches.
+void DrawThreeSlices(QPainter& painter, const QRect& target, const QPixmap& pixmap, int left, int right) {
   const qreal ratio = pixmap.devicePixelRatio();
-  const int source_end = qRound(end * ratio);
+  const int source_left = qRound(left * ratio);
+  const int source_right = qRound(right * ratio);
   const int source_width = pixmap.width();
   const int height = pixmap.height();
-  painter.drawPixmap(QRect(target.left(), target.top(), end, target.height()), pixmap, QRect(0, 0, source_end, height));
-  painter.drawPixmap(QRect(target.left() + end, target.top(), target.width() - 2 * end, target.height()), pixmap,
-                     QRect(source_end, 0, source_width - 2 * source_end, height));
-  painter.drawPixmap(QRect(target.right() - end + 1, target.top(), end, target.height()), pixmap,
-                     QRect(source_width - source_end, 0, source_end, height));
+  painter.drawPixmap(QRect(target.left(), target.top(), left, target.height()), pixmap,
+                     QRect(0, 0, source_left, height));
+  painter.drawPixmap(QRect(target.left() + left, target.top(), target.width() - left - right, target.height()), pixmap,
+                     QRect(source_left, 0, source_width - source_left - source_right, height));
+  painter.drawPixmap(QRect(target.right() - right + 1, target.top(), right, target.height()), pixmap,
+                     QRect(source_width - source_right, 0, source_right, height));
 }
 
 }  // namespace
@@ -71,7 +75,9 @@ void FunctionTabBar::paintEvent(QPaintEvent* event) {
     const QRect area = tabRect(index);
     const std::size_t frame = FrameOf(index);
     const QPixmap& pixmap = frames_[static_cast<std::size_t>(index)][frame];
-    DrawThreeSlices(painter, area, pixmap, std::min(kFixedEnd, area.width() / 2));
+    const int frame_width = LogicalSize(pixmap).width();
+    const int left = std::clamp(text_pos_.x(), kFixedEnd, std::max(kFixedEnd, frame_width - kFixedEnd - 1));
+    DrawThreeSlices(painter, area, pixmap, std::min(left, area.width() / 2), std::min(kFixedEnd, area.width() / 2));
     painter.setPen(text_colours_[frame]);
     const QRect text_area = area.adjusted(text_pos_.x(), text_pos_.y(), 0, 0);
     painter.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tabText(index));
