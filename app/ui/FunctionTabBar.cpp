@@ -50,8 +50,9 @@ void FunctionTabBar::ApplyLook(const ShellLook& look) {
 }
 
 std::size_t FunctionTabBar::FrameOf(int index) const {
-  if (!isEnabled() || !isTabEnabled(index)) return kFrameDisabled;
+  // The function in use stays marked while a run locks the others.
   if (index == currentIndex()) return kFrameDown;
+  if (!isEnabled() || !isTabEnabled(index)) return kFrameDisabled;
   if (index == hovered_) return kFrameHover;
   return kFrameUp;
 }

@@ -190,6 +190,10 @@ void SkinTest::cdPanelsAndTabsFollowTheSkin() {
   QVERIFY(tabs->SkinDrawn());
   QCOMPARE(tabs->tabRect(0).height(), 36);  // the background strip's height
   QCOMPARE(tabs->FrameOf(tabs->currentIndex()), kFrameDown);
+  tabs->setEnabled(false);  // as while a run goes on
+  QCOMPARE(tabs->FrameOf(tabs->currentIndex()), kFrameDown);
+  QCOMPARE(tabs->FrameOf((tabs->currentIndex() + 1) % 3), kFrameDisabled);
+  tabs->setEnabled(true);
   // The info window draws its caption bar, so it has no frame of the window manager's
   // and its rounded corner images shape it.
   FileInfoWindow* info = window.FileInfo();
