@@ -85,6 +85,9 @@ inline constexpr uint32_t kEraseDiscButton = 33553;
 inline constexpr uint32_t kGapSeconds = 33554;         // "%1 s"
 inline constexpr uint32_t kImageRecorderFilter = 33555;
 inline constexpr uint32_t kCloseTrayButton = 33556;
+inline constexpr uint32_t kAddButton = 35500;  // the creator's button bar
+inline constexpr uint32_t kRemoveButton = 35501;
+inline constexpr uint32_t kClearButton = 35502;
 }  // namespace rip_text
 
 }  // namespace tonecast::ui

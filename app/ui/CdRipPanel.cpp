@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/cdaudio/AccurateRip.h"
@@ -30,6 +31,8 @@
 #include "app/ui/CddbLookupDlg.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RipTrackTableModel.h"
+#include "app/ui/SkinButtonBar.h"
+#include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
@@ -115,7 +118,6 @@ void CDRipDlg::BuildWidgets() {
   drive_box_ = new QComboBox(this);
   drive_box_->setMinimumContentsLength(28);
   door_button_ = new QPushButton(this);
-  door_button_->setIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
   drive_label_ = new QLabel(this);
   top->addWidget(caption(drive_box_), 0, 0);
   top->addWidget(drive_box_, 0, 1);
@@ -149,6 +151,7 @@ void CDRipDlg::BuildWidgets() {
 
   table_model_ = new RipTrackTableModel(tracks_, this);
   view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("RipTrackView"));  // the skin's list rules name it
   view_->setModel(table_model_);
   view_->setItemDelegateForColumn(RipTrackTableModel::kState, new RipStateDelegate(view_));
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -160,21 +163,14 @@ void CDRipDlg::BuildWidgets() {
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(view_, 1);
 
-  auto* bottom = new QHBoxLayout;
-  cddb_button_ = new QPushButton(this);
-  rip_button_ = new QPushButton(this);
-  pause_button_ = new QPushButton(this);
-  stop_button_ = new QPushButton(this);
-  rip_button_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  pause_button_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-  stop_button_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  button_bar_ = new SkinButtonBar(this);
+  cddb_button_ = button_bar_->AddButton(QStringLiteral("freedb.png"), style()->standardIcon(QStyle::SP_BrowserReload));
   status_ = new QLabel(this);
-  bottom->addWidget(cddb_button_);
-  bottom->addWidget(status_, 1);
-  bottom->addWidget(rip_button_);
-  bottom->addWidget(pause_button_);
-  bottom->addWidget(stop_button_);
-  layout->addLayout(bottom);
+  button_bar_->AddWidget(status_, 1);
+  rip_button_ = button_bar_->AddButton(QStringLiteral("Rip.png"), style()->standardIcon(QStyle::SP_MediaPlay));
+  pause_button_ = button_bar_->AddButton(QStringLiteral("Pause.png"), style()->standardIcon(QStyle::SP_MediaPause));
+  stop_button_ = button_bar_->AddButton(QStringLiteral("Stop.png"), style()->standardIcon(QStyle::SP_MediaStop));
+  layout->addWidget(button_bar_);
 
   setTabOrder(drive_box_, door_button_);
   setTabOrder(door_button_, artist_);
@@ -207,11 +203,44 @@ void CDRipDlg::BuildWidgets() {
   connect(output_, &QLineEdit::editingFinished, this, [this] {
     config::SettingsStore::Default().WriteString("OutputCDDir", FromQt(output_->text().trimmed()));
   });
-  connect(cddb_button_, &QPushButton::clicked, this, [this] { LookUpDisc(); });
-  connect(rip_button_, &QPushButton::clicked, this, [this] { StartRip(cdaudio::RipMode::kChecked); });
-  connect(pause_button_, &QPushButton::clicked, this, [this] { PauseRip(); });
-  connect(stop_button_, &QPushButton::clicked, this, [this] { StopRip(); });
+  connect(cddb_button_, &QToolButton::clicked, this, [this] { LookUpDisc(); });
+  connect(rip_button_, &QToolButton::clicked, this, [this] { StartRip(cdaudio::RipMode::kChecked); });
+  connect(pause_button_, &QToolButton::clicked, this, [this] { PauseRip(); });
+  connect(stop_button_, &QToolButton::clicked, this, [this] { StopRip(); });
   Retranslate();
+  ApplyLook();
+}
+
+void CDRipDlg::ApplyLook() {
+  const ListPanelLook& look = CurrentLook().rip;
+  // A default font resets the panel to the window's.
+  setFont(look.from_skin ? look.font : QFont());
+  button_bar_->ApplyLook(look);
+  const int row_height = std::max(look.from_skin ? look.grid_height : 0, view_->fontMetrics().height() + 6);
+  view_->verticalHeader()->setDefaultSectionSize(row_height);
+  ShowDoorIcon();
+  const QIcon drive = DriveIcon();
+  for (int index = 0; index < static_cast<int>(loader_.drives().size()) && index < drive_box_->count(); ++index) {
+    drive_box_->setItemIcon(index, drive);
+  }
+}
+
+QIcon CDRipDlg::DriveIcon() const {
+  const QIcon skin = CurrentLook().rip.Button(QStringLiteral("CD.png"));
+  return skin.isNull() ? style()->standardIcon(QStyle::SP_DriveCDIcon) : skin;
+}
+
+void CDRipDlg::ShowDoorIcon() {
+  // The button shows what pressing it does: open a closed door, close an open one.
+  const bool open = door_.believed_open();
+  const QIcon skin = CurrentLook().rip.Button(open ? QStringLiteral("CDClose.bmp") : QStringLiteral("CDOpen.bmp"));
+  if (!skin.isNull()) {
+    door_button_->setIcon(skin);
+    door_button_->setIconSize(QSize(24, 24));
+  } else {
+    door_button_->setIcon(style()->standardIcon(open ? QStyle::SP_ArrowUp : QStyle::SP_DriveCDIcon));
+    door_button_->setIconSize(QSize(16, 16));
+  }
 }
 
 void CDRipDlg::Retranslate() {
@@ -303,8 +332,9 @@ void CDRipDlg::ShowDiscView(bool force) {
                             view.disc_id != shown_view_.disc_id;
   if (force || disc_changed) {
     drive_box_->clear();
+    const QIcon icon = DriveIcon();
     for (const cdaudio::CdDrive& drive : loader_.drives()) {
-      drive_box_->addItem(QStringLiteral("[%1:] %2").arg(QChar(drive.letter), ToQt(drive.device)));
+      drive_box_->addItem(icon, QStringLiteral("[%1:] %2").arg(QChar(drive.letter), ToQt(drive.device)));
     }
     drive_box_->addItem(Text(rip_text::kOpenDiscImage));
     drive_box_->setCurrentIndex(view.selected_drive);
@@ -383,7 +413,7 @@ void CDRipDlg::ToggleDoor() {
   const int index = SelectedDrive();
   if (index < 0 || index >= static_cast<int>(loader_.drives().size())) return;
   door_.Toggle(loader_.drives()[static_cast<std::size_t>(index)]);
-  door_button_->setIcon(style()->standardIcon(door_.believed_open() ? QStyle::SP_ArrowUp : QStyle::SP_DriveCDIcon));
+  ShowDoorIcon();
 }
 
 bool CDRipDlg::LookUpDisc() {

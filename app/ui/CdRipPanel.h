@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QToolButton;
 
 namespace tonecast::cdaudio {
 class MediaChangeWatcher;
@@ -39,6 +40,7 @@ class RipDrive;
 namespace tonecast::ui {
 
 class RipTrackTableModel;
+class SkinButtonBar;
 struct LookupRun;
 
 class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
@@ -70,6 +72,8 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   // Waits (serving the GUI) until the rip has ended.
   bool WaitForRipEnd(int timeout_ms);
   void Retranslate();
+  // Takes the CDRip section of the look in use (fonts, colours, button images).
+  void ApplyLook();
 
   cdaudio::RipTrackModel& Tracks() { return tracks_; }
   RipTrackTableModel* TableModel() const { return table_model_; }
@@ -81,10 +85,11 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   QLineEdit* GenreBox() const { return genre_; }
   QLineEdit* OutputBox() const { return output_; }
   QComboBox* ProfileBox() const { return profile_box_; }
-  QPushButton* RipButton() const { return rip_button_; }
-  QPushButton* PauseButton() const { return pause_button_; }
-  QPushButton* StopButton() const { return stop_button_; }
-  QPushButton* CddbButton() const { return cddb_button_; }
+  QToolButton* RipButton() const { return rip_button_; }
+  QToolButton* PauseButton() const { return pause_button_; }
+  QToolButton* StopButton() const { return stop_button_; }
+  QToolButton* CddbButton() const { return cddb_button_; }
+  SkinButtonBar* ButtonBar() const { return button_bar_; }
   QPushButton* DoorButton() const { return door_button_; }
   bool DoorBelievedOpen() const { return door_.believed_open(); }
 
@@ -117,6 +122,8 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   void UpdateControls();
   void RunBatchQuery();
   void ToggleDoor();
+  void ShowDoorIcon();
+  QIcon DriveIcon() const;
   void ChooseImageByDialog();
 
   // DiscPollTimers, called from the poll worker or the GUI thread.
@@ -158,10 +165,11 @@ class CDRipDlg : public QWidget, private cdaudio::DiscPollTimers {
   QLineEdit* genre_ = nullptr;
   QComboBox* profile_box_ = nullptr;
   QLineEdit* output_ = nullptr;
-  QPushButton* cddb_button_ = nullptr;
-  QPushButton* rip_button_ = nullptr;
-  QPushButton* pause_button_ = nullptr;
-  QPushButton* stop_button_ = nullptr;
+  SkinButtonBar* button_bar_ = nullptr;
+  QToolButton* cddb_button_ = nullptr;
+  QToolButton* rip_button_ = nullptr;
+  QToolButton* pause_button_ = nullptr;
+  QToolButton* stop_button_ = nullptr;
   QLabel* status_ = nullptr;
   std::vector<QLabel*> labels_;  // field captions, retranslated
 };

@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/cdaudio/DiscCheck.h"
@@ -23,6 +25,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
+#include "app/ui/SkinButtonBar.h"
+#include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 #include "app/ui/WaitingDiscDlg.h"
 #include "burnkit/BurnerScsi.h"
@@ -37,6 +41,8 @@ std::string CoreText(uint32_t id) { return config::LanguageManager::Shared().Get
 constexpr int kMaxSpeeds = 100;
 constexpr int kSectorsPerMinute = 75 * 60;
 constexpr int kDefaultDiscMinutes = 80;
+// Past this share of the disc the capacity bar warns that it is nearly full.
+constexpr double kNearOverflowShare = 0.9;
 
 }  // namespace
 
@@ -71,8 +77,10 @@ CCreatorPanel::~CCreatorPanel() {
 void CCreatorPanel::BuildWidgets() {
   auto* layout = new QVBoxLayout(this);
   view_ = new MediaListView(list_->Jobs(), *model_, this);
+  view_->setObjectName(QStringLiteral("CreatorListView"));  // the skin's list rules name it
   layout->addWidget(view_, 1);
   capacity_ = new QProgressBar(this);
+  capacity_->setObjectName(QStringLiteral("CapacityBar"));
   capacity_->setTextVisible(true);
   layout->addWidget(capacity_);
 
@@ -106,22 +114,22 @@ void CCreatorPanel::BuildWidgets() {
   grid->setColumnStretch(3, 1);
   layout->addLayout(grid);
 
-  auto* bottom = new QHBoxLayout;
+  button_bar_ = new SkinButtonBar(this);
+  add_button_ = button_bar_->AddButton(QStringLiteral("Add.png"), style()->standardIcon(QStyle::SP_FileIcon));
+  remove_button_ = button_bar_->AddButton(QStringLiteral("Remove.png"), style()->standardIcon(QStyle::SP_TrashIcon));
+  clear_button_ = button_bar_->AddButton(QStringLiteral("Clear.png"), style()->standardIcon(QStyle::SP_DialogResetButton));
   status_ = new QLabel(this);
   progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("BurnProgress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
-  erase_button_ = new QPushButton(this);
-  burn_button_ = new QPushButton(this);
-  stop_button_ = new QPushButton(this);
-  burn_button_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-  stop_button_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  bottom->addWidget(status_, 1);
-  bottom->addWidget(progress_, 1);
-  bottom->addWidget(erase_button_);
-  bottom->addWidget(burn_button_);
-  bottom->addWidget(stop_button_);
-  layout->addLayout(bottom);
+  button_bar_->AddWidget(status_, 1);
+  button_bar_->AddWidget(progress_, 1);
+  // No skin image names the erase command: it keeps the desktop's icon.
+  erase_button_ = button_bar_->AddButton(QString(), style()->standardIcon(QStyle::SP_DialogDiscardButton));
+  burn_button_ = button_bar_->AddButton(QStringLiteral("Burn.png"), style()->standardIcon(QStyle::SP_DialogApplyButton));
+  stop_button_ = button_bar_->AddButton(QStringLiteral("Stop.png"), style()->standardIcon(QStyle::SP_MediaStop));
+  layout->addWidget(button_bar_);
 
   setTabOrder(view_, disc_type_);
   setTabOrder(disc_type_, recorder_box_);
@@ -129,7 +137,10 @@ void CCreatorPanel::BuildWidgets() {
   setTabOrder(add_image_, speed_box_);
   setTabOrder(speed_box_, copies_);
   setTabOrder(copies_, gap_box_);
-  setTabOrder(gap_box_, erase_button_);
+  setTabOrder(gap_box_, add_button_);
+  setTabOrder(add_button_, remove_button_);
+  setTabOrder(remove_button_, clear_button_);
+  setTabOrder(clear_button_, erase_button_);
   setTabOrder(erase_button_, burn_button_);
   setTabOrder(burn_button_, stop_button_);
 
@@ -145,10 +156,24 @@ void CCreatorPanel::BuildWidgets() {
                                                       Text(rip_text::kImageRecorderFilter) + QStringLiteral(" (*.cue)"));
     if (!path.isEmpty()) AddImageRecorder(QStringLiteral("image:") + path);
   });
-  connect(burn_button_, &QPushButton::clicked, this, [this] { Burn(); });
-  connect(stop_button_, &QPushButton::clicked, this, [this] { StopBurn(); });
-  connect(erase_button_, &QPushButton::clicked, this, [this] { EraseDisc(); });
+  connect(add_button_, &QToolButton::clicked, this, [this] { RunCommand(command::kAddFiles); });
+  connect(remove_button_, &QToolButton::clicked, this, [this] { RunCommand(command::kRemove); });
+  connect(clear_button_, &QToolButton::clicked, this, [this] { RunCommand(command::kClear); });
+  connect(burn_button_, &QToolButton::clicked, this, [this] { Burn(); });
+  connect(stop_button_, &QToolButton::clicked, this, [this] { StopBurn(); });
+  connect(erase_button_, &QToolButton::clicked, this, [this] { EraseDisc(); });
   Retranslate();
+  ApplyLook();
+}
+
+void CCreatorPanel::ApplyLook() {
+  const ListPanelLook& look = CurrentLook().creator;
+  // A default font resets the panel to the window's.
+  setFont(look.from_skin ? look.font : QFont());
+  button_bar_->ApplyLook(look);
+  view_->verticalHeader()->setDefaultSectionSize(
+      std::max(look.from_skin ? look.grid_height : 0, view_->fontMetrics().height() + 8));
+  view_->RecomputeColumnWidths();
 }
 
 void CCreatorPanel::Retranslate() {
@@ -164,6 +189,9 @@ void CCreatorPanel::Retranslate() {
   for (int seconds = 0; seconds <= 10; ++seconds) gap_box_->addItem(Text(kGapSeconds).arg(seconds));
   gap_box_->setCurrentIndex(gap);
   add_image_->setText(Text(kAddImageRecorder));
+  add_button_->setText(Text(kAddButton));
+  remove_button_->setText(Text(kRemoveButton));
+  clear_button_->setText(Text(kClearButton));
   burn_button_->setText(Text(kBurnButton));
   stop_button_->setText(Text(kStopButton));
   erase_button_->setText(Text(kEraseDiscButton));
@@ -269,9 +297,17 @@ void CCreatorPanel::RefreshCapacity() {
   QString shown = text.arg(used, 0, 'f', 1).arg(total, 0, 'f', 1).arg(std::max(0.0, total - used), 0, 'f', 1);
   if (!known) shown += QStringLiteral(" (") + Text(rip_text::kCapacityNoDisc) + ')';
   capacity_->setFormat(shown);
-  const bool over = used > total;
-  capacity_->setProperty("over", over);
-  capacity_->setStyleSheet(over ? QStringLiteral("QProgressBar::chunk { background-color: #d03030; }") : QString());
+  // The skin draws each level with its own image; the desktop look marks only overflow.
+  const QString level = used > total ? QStringLiteral("over") : used > total * kNearOverflowShare ? QStringLiteral("near")
+                                                                                                   : QStringLiteral("normal");
+  if (capacity_->property("level").toString() != level) {
+    capacity_->setProperty("level", level);
+    capacity_->style()->unpolish(capacity_);
+    capacity_->style()->polish(capacity_);
+  }
+  capacity_->setStyleSheet(level == QLatin1String("over") && !CurrentLook().shell.overflow_image
+                               ? QStringLiteral("QProgressBar::chunk { background-color: #d03030; }")
+                               : QString());
 }
 
 int CCreatorPanel::AddFiles(const QStringList& paths) {
@@ -349,7 +385,8 @@ void CCreatorPanel::EraseDisc() {
 void CCreatorPanel::UpdateControls() {
   const bool busy = Busy();
   for (QWidget* widget : std::initializer_list<QWidget*>{disc_type_, recorder_box_, add_image_, speed_box_, copies_,
-                                                         gap_box_, erase_button_}) {
+                                                         gap_box_, erase_button_, add_button_, remove_button_,
+                                                         clear_button_}) {
     widget->setEnabled(!busy);
   }
   burn_button_->setEnabled(!busy && list_->Count() > 0 && !recorders_.empty());

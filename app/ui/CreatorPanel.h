@@ -25,12 +25,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 
 namespace tonecast::ui {
 
 class MediaListModel;
 class MediaListView;
 class QtDiscWaitingView;
+class SkinButtonBar;
 
 class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   Q_OBJECT
@@ -57,6 +59,8 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   void Retranslate();
   // Reads the chosen medium again and redraws the capacity bar.
   void RefreshCapacity();
+  // Takes the CDCreatorPanel section of the look in use (fonts, colours, button images).
+  void ApplyLook();
 
   cdaudio::CdCreatorList& List() { return *list_; }
   MediaListView* ListView() const { return view_; }
@@ -64,8 +68,9 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   QComboBox* DiscTypeBox() const { return disc_type_; }
   QSpinBox* CopiesBox() const { return copies_; }
   QProgressBar* CapacityBar() const { return capacity_; }
-  QPushButton* BurnButton() const { return burn_button_; }
-  QPushButton* StopButton() const { return stop_button_; }
+  QToolButton* BurnButton() const { return burn_button_; }
+  QToolButton* StopButton() const { return stop_button_; }
+  SkinButtonBar* ButtonBar() const { return button_bar_; }
   QLabel* StatusLine() const { return status_; }
   QtDiscWaitingView* WaitingView() const { return waiting_; }
   std::vector<RecorderEntry> Recorders() const { return recorders_; }
@@ -107,9 +112,13 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   QProgressBar* capacity_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
-  QPushButton* burn_button_ = nullptr;
-  QPushButton* stop_button_ = nullptr;
-  QPushButton* erase_button_ = nullptr;
+  SkinButtonBar* button_bar_ = nullptr;
+  QToolButton* add_button_ = nullptr;
+  QToolButton* remove_button_ = nullptr;
+  QToolButton* clear_button_ = nullptr;
+  QToolButton* burn_button_ = nullptr;
+  QToolButton* stop_button_ = nullptr;
+  QToolButton* erase_button_ = nullptr;
   std::vector<QLabel*> labels_;
 };
 

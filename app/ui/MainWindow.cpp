@@ -37,6 +37,7 @@
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/FileInfoWindow.h"
+#include "app/ui/FunctionTabBar.h"
 #include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
@@ -150,7 +151,7 @@ void MainWindow::BuildPanels() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  function_tabs_ = new QTabBar(central);
+  function_tabs_ = new FunctionTabBar(central);
   function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-playlist-repeat")), QString());
   function_tabs_->addTab(QIcon::fromTheme(QStringLiteral("media-optical-audio"),
                                           style()->standardIcon(QStyle::SP_DriveCDIcon)), QString());
@@ -214,6 +215,8 @@ void MainWindow::BuildPanels() {
     BuildRipperContextMenu()->popup(rip_panel_->TrackView()->viewport()->mapToGlobal(at));
   });
 }
+
+QTabBar* MainWindow::FunctionTabs() const { return function_tabs_; }
 
 bool MainWindow::SwitchFunction(Function function) {
   const bool busy = function_ != function &&

@@ -33,6 +33,7 @@ class BackgroundAdder;
 class ConversionBridge;
 class ConversionPlayList;
 class FileInfoWindow;
+class FunctionTabBar;
 class MediaListModel;
 class MediaListView;
 class OutputPanel;
@@ -126,7 +127,7 @@ class MainWindow : public QMainWindow {
   Function ActiveFunction() const { return function_; }
   CDRipDlg* RipPanel() const { return rip_panel_; }
   CCreatorPanel* CreatorPanel() const { return creator_panel_; }
-  QTabBar* FunctionTabs() const { return function_tabs_; }
+  QTabBar* FunctionTabs() const;
   // Refreshes cells, progress and button states (the 1-second timer does this).
   void RefreshTick();
 
@@ -192,7 +193,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<ConversionBridge> conversion_;
   std::unique_ptr<BackgroundAdder> adder_;  // probes added files off the GUI thread
 
-  QTabBar* function_tabs_ = nullptr;
+  FunctionTabBar* function_tabs_ = nullptr;
   QStackedWidget* function_pages_ = nullptr;
   CDRipDlg* rip_panel_ = nullptr;
   CCreatorPanel* creator_panel_ = nullptr;

@@ -19,6 +19,7 @@
 #include "app/ui/CdRipPanel.h"
 #include "app/ui/CreatorPanel.h"
 #include "app/ui/ConversionBridge.h"
+#include "app/ui/FunctionTabBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"

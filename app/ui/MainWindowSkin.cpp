@@ -14,7 +14,10 @@
 #include "app/config/SkinFile.h"
 #include "app/config/SkinManager.h"
 #include "app/platform/ProgramPaths.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/FileInfoWindow.h"
+#include "app/ui/FunctionTabBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListView.h"
 #include "app/ui/MenuTranslation.h"
@@ -122,15 +125,14 @@ void MainWindow::ShowSelectedFileInfo() {
 void MainWindow::ApplyLook() {
   const UiLook& look = CurrentLook();
   const ShellLook& shell = look.shell;
-  setStyleSheet(ShellStyleSheet(shell) + shell.image_sheet);
+  setStyleSheet(ShellStyleSheet(shell) + ListPanelStyleSheet(look.rip, QStringLiteral("RipTrackView")) +
+                ListPanelStyleSheet(look.creator, QStringLiteral("CreatorListView")) + shell.image_sheet);
+  function_tabs_->ApplyLook(shell);
+  if (file_info_ != nullptr) file_info_->ApplyLook();
+  rip_panel_->ApplyLook();
+  creator_panel_->ApplyLook();
   if (!shell.from_skin) return;
   menuBar()->setFont(shell.menu_font);
-  function_tabs_->setFont(shell.tab_font);
-  // The tab backgrounds are drawn by the style sheet; the tab shows the function's button.
-  if (function_tabs_->count() > 0 && !shell.encode.isNull()) {
-    function_tabs_->setTabIcon(0, shell.encode);
-    function_tabs_->setIconSize(QSize(20, 20));
-  }
   if (tool_bar_ != nullptr) {
     tool_bar_->setIconSize(QSize(32, 32));
     const QList<QAction*> actions = tool_bar_->actions();

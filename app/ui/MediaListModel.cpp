@@ -1,9 +1,12 @@
 #include "app/ui/MediaListModel.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <QUrl>
 
 #include "app/conversion/JobRowText.h"
+#include "app/ui/ReadableColour.h"
 #include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
@@ -54,7 +57,10 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
       if (column == JobColumn::kName) return ToQt(row.source_path);
       return {};
     case Qt::ForegroundRole:
-      if (column == JobColumn::kStatus && row.status.text_colour) return ToQColor(*row.status.text_colour);
+      // The list's background is the palette's base, the skin's when one is loaded.
+      if (column == JobColumn::kStatus && row.status.text_colour) {
+        return ReadableOn(ToQColor(*row.status.text_colour), QApplication::palette().color(QPalette::Base));
+      }
       return {};
     case Qt::TextAlignmentRole:
       if (column == JobColumn::kName) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

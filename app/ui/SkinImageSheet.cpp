@@ -68,10 +68,42 @@ QString SkinImageSheet(const config::SkinFile& skin, const std::filesystem::path
       sheet += QStringLiteral("QSlider::handle:horizontal:disabled { image: url(%1); }\n").arg(handle_off);
     }
   }
-  const QString header = CopyImage(skin, "MediaList", "HeaderBack", "header", cache_folder);
-  if (!header.isEmpty()) {
-    sheet += QStringLiteral("QHeaderView::section { border-image: url(%1) 2 2 2 2 stretch; border-width: 0; }\n")
-                 .arg(header);
+  // Each list reads its header from its own section.
+  struct ListHeader {
+    const char* section;
+    const char* role;
+    const char* selector;
+  };
+  for (const ListHeader& list : {ListHeader{"MediaList", "header", "QHeaderView::section"},
+                                 ListHeader{"CDRip", "header-rip", "#RipTrackView QHeaderView::section"},
+                                 ListHeader{"CDCreatorPanel", "header-creator", "#CreatorListView QHeaderView::section"}}) {
+    const QString header = CopyImage(skin, list.section, "HeaderBack", list.role, cache_folder);
+    if (header.isEmpty()) continue;
+    sheet += QStringLiteral("%1 { border-image: url(%2) 2 2 2 2 stretch; border-width: 0; }\n")
+                 .arg(QLatin1String(list.selector), header);
+  }
+  // The status bar's progress and the creator's capacity bar, which turns to the
+  // near-overflow and overflow images as the compilation fills the disc.
+  const QString progress_bg = CopyImage(skin, "StatusBar", "ProgressBg", "progress-bg", cache_folder);
+  const QString progress = CopyImage(skin, "StatusBar", "ProgressFore", "progress-fore", cache_folder);
+  if (!progress_bg.isEmpty() && !progress.isEmpty()) {
+    sheet += QStringLiteral(
+                 "QProgressBar#OverallProgress, QProgressBar#CapacityBar, QProgressBar#BurnProgress { border-image: url(%1) 0 0 0 0 stretch stretch; "
+                 "border-width: 0; border-radius: 0; padding: 0; }\n"
+                 "QProgressBar#OverallProgress::chunk, QProgressBar#CapacityBar::chunk, QProgressBar#BurnProgress::chunk "
+                 "{ border-image: url(%2) 0 0 0 0 "
+                 "stretch stretch; border-radius: 0; }\n")
+                 .arg(progress_bg, progress);
+  }
+  const QString near = CopyImage(skin, "StatusBar", "NearOverflowFore", "progress-near", cache_folder);
+  if (!near.isEmpty()) {
+    sheet += QStringLiteral("QProgressBar#CapacityBar[level=\"near\"]::chunk { border-image: url(%1) 0 0 0 0 stretch stretch; }\n")
+                 .arg(near);
+  }
+  const QString over = CopyImage(skin, "StatusBar", "OverflowFore", "progress-over", cache_folder);
+  if (!over.isEmpty()) {
+    sheet += QStringLiteral("QProgressBar#CapacityBar[level=\"over\"]::chunk { border-image: url(%1) 0 0 0 0 stretch stretch; }\n")
+                 .arg(over);
   }
   return sheet;
 }

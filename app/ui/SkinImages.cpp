@@ -49,20 +49,27 @@ QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, 
   return QPixmap::fromImage(image);
 }
 
-QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+ButtonFrames SkinButtonFrames(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
   const QImage strip = SkinImage(skin, file_name, device_pixel_ratio);
-  if (strip.isNull() || strip.width() < 4) return {};
+  ButtonFrames frames;
+  if (strip.isNull() || strip.width() < 4) return frames;
   const int frame = strip.width() / 4;
-  auto part = [&](int index) {
+  for (int index = 0; index < 4; ++index) {
     QImage piece = strip.copy(index * frame, 0, frame, strip.height());
     piece.setDevicePixelRatio(strip.devicePixelRatio());
-    return QPixmap::fromImage(piece);
-  };
+    frames[static_cast<std::size_t>(index)] = QPixmap::fromImage(piece);
+  }
+  return frames;
+}
+
+QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio) {
+  const ButtonFrames frames = SkinButtonFrames(skin, file_name, device_pixel_ratio);
+  if (frames[kFrameUp].isNull()) return {};
   QIcon icon;
-  icon.addPixmap(part(0), QIcon::Normal);
-  icon.addPixmap(part(1), QIcon::Active);
-  icon.addPixmap(part(2), QIcon::Selected);
-  icon.addPixmap(part(3), QIcon::Disabled);
+  icon.addPixmap(frames[kFrameUp], QIcon::Normal);
+  icon.addPixmap(frames[kFrameHover], QIcon::Active);
+  icon.addPixmap(frames[kFrameDown], QIcon::Selected);
+  icon.addPixmap(frames[kFrameDisabled], QIcon::Disabled);
   return icon;
 }
 

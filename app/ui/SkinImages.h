@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <array>
 
 namespace tonecast::config {
 class SkinFile;
@@ -22,8 +23,13 @@ QPixmap SkinPixmap(const config::SkinFile& skin, const QString& file_name, qreal
 // bitmaps mark what lies outside the window.
 QPixmap SkinPixmapKeyed(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
 
-// A button strip of four equal frames (up, hover, down, disabled) as an icon with
-// those modes; a null icon when the image is missing.
+// A button strip of four equal frames: up, hover, down, disabled.
+using ButtonFrames = std::array<QPixmap, 4>;
+inline constexpr std::size_t kFrameUp = 0, kFrameHover = 1, kFrameDown = 2, kFrameDisabled = 3;
+// The four frames of a strip; all null when the image is missing.
+ButtonFrames SkinButtonFrames(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
+
+// The strip as an icon with those modes; a null icon when the image is missing.
 QIcon SkinButtonIcon(const config::SkinFile& skin, const QString& file_name, qreal device_pixel_ratio);
 
 // A COLORREF (0x00BBGGRR) as a colour; invalid for -1 ("not set").

@@ -27,6 +27,30 @@ QString Image(const config::SkinFile& skin, const char* key, const char* section
 
 QString Css(const QColor& color) { return color.name(QColor::HexRgb); }
 
+ListPanelLook PanelLook(const config::SkinFile& skin, const char* section, std::initializer_list<const char*> images,
+                        qreal dpr) {
+  ListPanelLook panel;
+  panel.from_skin = true;
+  panel.font = FontOf(skin.GetFont(section));
+  panel.text = Color(skin, "TextColor", 0, section);
+  panel.header_color = Color(skin, "HeaderBgColor", 0xFFFFFFFFu, section);
+  panel.button_text = Color(skin, "TextColorUp", 0, section);
+  panel.button_text_down = Color(skin, "TextColorDown", 0, section);
+  panel.button_text_active = Color(skin, "TextColorActive", 0, section);
+  panel.button_text_disabled = Color(skin, "TextColorDisabled", 0, section);
+  panel.grid_height = skin.GetInt("GridHeight", 17, section);
+  panel.button_height = skin.GetInt("ButtonHeight", 69, section);
+  panel.button_text_pos = QPoint(skin.GetInt("BtnTextPosX", 0, section), skin.GetInt("BtnTextPosY", 0, section));
+  panel.bar_left = SkinPixmap(skin, QStringLiteral("RipLeft.bmp"), dpr);
+  panel.bar_right = SkinPixmap(skin, QStringLiteral("RipRight.png"), dpr);
+  for (const char* image : images) {
+    const QString name = QString::fromLatin1(image);
+    QIcon icon = SkinButtonIcon(skin, name, dpr);
+    if (!icon.isNull()) panel.buttons.insert(name, icon);
+  }
+  return panel;
+}
+
 }  // namespace
 
 UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr) {
@@ -52,6 +76,12 @@ UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr)
 
   shell.caption_font = FontOf(skin.GetFont("Caption"));
   shell.caption_text = Color(skin, "TextColor", 0, "Caption");
+  shell.title_bar = SkinPixmap(skin, QStringLiteral("TitleBar.bmp"), dpr);
+  shell.sys_menu = SkinButtonFrames(skin, QStringLiteral("SysMenu.bmp"), dpr);
+  shell.caption_splitter = std::max(0, skin.GetInt("BgHSplitter", 10, "Caption"));
+  shell.caption_text_offset = QPoint(skin.GetInt("TextOffset", 0, "Caption"), skin.GetInt("TextVOffset", 0, "Caption"));
+  shell.sys_menu_indent = QPoint(skin.GetInt("SysMenuIndent", 0, "Caption"), skin.GetInt("SysMenuTopIndent", -1, "Caption"));
+  shell.caption_no_text = skin.GetInt("NoText", 0, "Caption") != 0;
 
   shell.header_background = SkinPixmap(skin, Image(skin, "HeaderBack", "MediaList"), dpr);
   shell.header_color = Color(skin, "HeaderBgColor", kUnset, "MediaList");
@@ -95,21 +125,43 @@ UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal dpr)
 
   shell.status_font = FontOf(skin.GetFont("StatusBar"));
   shell.status_text = Color(skin, "TextColor", 0, "StatusBar");
+  shell.overflow_image = skin.ReadImage(skin.GetText("OverflowFore", "", "StatusBar")).has_value();
   shell.show_log = SkinButtonIcon(skin, QStringLiteral("ShowLog.bmp"), dpr);
 
   const char* tab_keys[] = {"TabConverterBg", "TabRipperBg", "TabCreatorBg"};
   for (std::size_t i = 0; i < shell.tabs.size(); ++i) {
-    shell.tabs[i] = SkinButtonIcon(skin, Image(skin, tab_keys[i], "FunctionTabs"), dpr);
+    shell.tabs[i] = SkinButtonFrames(skin, Image(skin, tab_keys[i], "FunctionTabs"), dpr);
   }
   shell.tab_font = FontOf(skin.GetFont("FunctionTabs"));
   shell.tab_text = Color(skin, "TextColorUp", 0, "FunctionTabs");
+  shell.tab_text_down = Color(skin, "TextColorDown", 0, "FunctionTabs");
+  shell.tab_text_pos = QPoint(skin.GetInt("BtnTextPosX", 0, "FunctionTabs"), skin.GetInt("BtnTextPosY", 0, "FunctionTabs"));
   shell.tab_text_active = Color(skin, "TextColorActive", 0, "FunctionTabs");
   shell.tab_text_disabled = Color(skin, "TextColorDisabled", 0, "FunctionTabs");
+
+  look.rip = PanelLook(skin, "CDRip",
+                       {"freedb.png", "CD.png", "Rip.png", "Stop.png", "Pause.png", "CDOpen.bmp", "CDClose.bmp"}, dpr);
+  look.creator = PanelLook(skin, "CDCreatorPanel",
+                           {"Add.png", "Remove.png", "Clear.png", "Stop.png", "Burn.png", "Moveup.png", "Movedown.png"},
+                           dpr);
 
   shell.info_background = QString::fromStdString(skin.GetText("BodyBgColor", "#F3F6FA", "FileInfo"));
   shell.info_corners = {SkinPixmapKeyed(skin, QStringLiteral("fileinfoLT.bmp"), dpr),
                         SkinPixmapKeyed(skin, QStringLiteral("fileinfoRT.bmp"), dpr)};
   return look;
+}
+
+QString ListPanelStyleSheet(const ListPanelLook& look, const QString& list_name) {
+  if (!look.from_skin) return {};
+  const QString list = QLatin1Char('#') + list_name;
+  QString sheet = QStringLiteral("%1 { color: %2; }\n").arg(list, Css(look.text));
+  if (look.header_color.isValid()) {
+    sheet += QStringLiteral(
+                 "%1 QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); "
+                 "color: %4; }\n")
+                 .arg(list, Css(look.header_color.lighter(104)), Css(look.header_color.darker(106)), Css(look.text));
+  }
+  return sheet;
 }
 
 QString ShellStyleSheet(const ShellLook& look) {

@@ -16,5 +16,8 @@ namespace tonecast::ui {
 UiLook LookFromSkin(const config::SkinFile& skin, const UiLook& base, qreal device_pixel_ratio);
 // Empty without a skin.
 QString ShellStyleSheet(const ShellLook& look);
+// The rules of a CD panel's list (its object name `list_name`): text and header
+// colours of the panel's own section. Empty without a skin.
+QString ListPanelStyleSheet(const ListPanelLook& look, const QString& list_name);
 
 }  // namespace tonecast::ui

@@ -28,6 +28,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(4);
   auto* row = new QHBoxLayout;
   overall_bar_ = new QProgressBar(this);
+  overall_bar_->setObjectName(QStringLiteral("OverallProgress"));  // the skin's progress images name it
   overall_bar_->setRange(0, 100);
   overall_bar_->setValue(0);
   overall_bar_->setMaximumWidth(220);

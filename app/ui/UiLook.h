@@ -6,9 +6,13 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QHash>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <array>
+
+#include "app/ui/SkinImages.h"
 
 namespace tonecast::ui {
 
@@ -45,6 +49,22 @@ struct PlayerLook {
   QIcon next;
 };
 
+// A CD function's panel read from its own section (CDRip, CDCreatorPanel): the
+// list's font and colours, and the button bar along its foot with its end images
+// and its buttons. Without a skin the panel keeps the desktop's drawing.
+struct ListPanelLook {
+  bool from_skin = false;
+  QFont font;
+  QColor text, header_color;
+  QColor button_text, button_text_down, button_text_active, button_text_disabled;
+  int grid_height = 17;
+  int button_height = 69;
+  QPoint button_text_pos;       // BtnTextPosX, BtnTextPosY
+  QPixmap bar_left, bar_right;  // "RipLeft.bmp", "RipRight.png"
+  QHash<QString, QIcon> buttons;  // by the fixed image name; missing ones absent
+  QIcon Button(const QString& file_name) const { return buttons.value(file_name); }
+};
+
 struct WindowLook {
   QIcon program_icon;
 };
@@ -60,9 +80,16 @@ struct ShellLook {
   bool menu_colours = false;
   QColor menu_background, menu_border, menu_select, menu_text, menu_disabled_text, menu_selected_text;
   QFont menu_font, popup_font;
-  // Caption
+  // Caption: the caption bars the program draws itself ("TitleBar.bmp", stretched
+  // between fixed ends of caption_splitter pixels) and their system menu button.
   QFont caption_font;
   QColor caption_text;
+  QPixmap title_bar;
+  ButtonFrames sys_menu;
+  int caption_splitter = 10;
+  QPoint caption_text_offset;
+  QPoint sys_menu_indent{0, -1};  // SysMenuIndent, SysMenuTopIndent (-1: centred)
+  bool caption_no_text = false;
   // MediaList (its header and buttons)
   QPixmap header_background;
   QColor header_color, list_text, button_text, button_text_active, button_text_disabled;
@@ -77,11 +104,13 @@ struct ShellLook {
   QIcon profile_menu;
   QFont status_font;
   QColor status_text;
+  bool overflow_image = false;  // StatusBar/OverflowFore: the capacity bar's overflow
   QIcon show_log;
-  // function tabs
-  std::array<QIcon, 3> tabs;
+  // function tabs: each tab's background strip, its text drawn at tab_text_pos
+  std::array<ButtonFrames, 3> tabs;
   QFont tab_font;
-  QColor tab_text, tab_text_active, tab_text_disabled;
+  QColor tab_text, tab_text_down, tab_text_active, tab_text_disabled;
+  QPoint tab_text_pos;
   // FileInfo
   QString info_background = QStringLiteral("#F3F6FA");
   std::array<QPixmap, 2> info_corners;
@@ -95,6 +124,8 @@ struct UiLook {
   SideBarLook side_bar;
   CountdownLook countdown;
   PlayerLook player;
+  ListPanelLook rip;
+  ListPanelLook creator;
   WindowLook window;
   ShellLook shell;
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -135,12 +136,12 @@ void CreatorPanelTest::capacityBarShowsTheChosenMedium() {
   QVERIFY(panel.AddImageRecorder("image:" + work_.path() + "/small.cue?cdr74"));
   const QString wav = CopySample("tone-a440.wav", work_.path(), "Tone.wav");
   QCOMPARE(panel.AddFiles({wav}), 1);
-  QVERIFY(!panel.CapacityBar()->property("over").toBool());
+  QCOMPARE(panel.CapacityBar()->property("level").toString(), QStringLiteral("normal"));
   QVERIFY2(panel.CapacityBar()->format().contains(QStringLiteral("74.")), qPrintable(panel.CapacityBar()->format()));
   // A data disc counts megabytes; one of 650 MB is not over with a small file either.
   panel.DiscTypeBox()->setCurrentIndex(1);
   QVERIFY(panel.CapacityBar()->format().contains(QStringLiteral("MB")));
-  QVERIFY(!panel.CapacityBar()->property("over").toBool());
+  QCOMPARE(panel.CapacityBar()->property("level").toString(), QStringLiteral("normal"));
 }
 
 }  // namespace tonecast::ui::testing

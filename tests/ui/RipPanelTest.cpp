@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -254,7 +255,7 @@ void RipPanelTest::pollingFollowsTheImageComingAndGoing() {
   QVERIFY(QFile::rename(cue, cue + ".away"));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 0, 5000);
   QTRY_COMPARE_WITH_TIMEOUT(panel.TableModel()->rowCount(), 0, 2000);
-  QVERIFY(!panel.RipButton()->isEnabled());
+  QTRY_VERIFY(!panel.RipButton()->isEnabled());  // the controls follow once the pass has ended
   QVERIFY(QFile::rename(cue + ".away", cue));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 2, 5000);
   QTRY_VERIFY(panel.RipButton()->isEnabled());

@@ -1,9 +1,12 @@
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/config/LanguageManager.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/CdFunctionIds.h"
@@ -14,11 +17,15 @@
 #include "app/ui/SideBar.h"
 #include "app/ui/SkinChooserDialog.h"
 #include "app/ui/StatusPanel.h"
+#include "app/ui/UiText.h"
 #include "tests/conversion/MediaFixtures.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/UiTests.h"
 
 namespace tonecast::ui::testing {
+namespace {
+QString SilentImage(const QString& folder);
+}  // namespace
 
 void ScreenshotTool::mainWindow() {
   const QString target = qEnvironmentVariable("TONECAST_SCREENSHOT_DIR", QDir::currentPath());
@@ -58,7 +65,17 @@ void ScreenshotTool::mainWindow() {
     QVERIFY(widget.grab().save(path));
     qInfo("saved %s", qPrintable(path));
   };
-  // Every shipped skin: the main window, the preferences and the file information.
+  // The ripper with a disc image and the creator with a compilation, for every skin.
+  const QString cue = SilentImage(work.path());
+  QVERIFY(window.RipPanel()->OpenDiscImage(cue));
+  window.RipPanel()->ArtistBox()->setText("The Artist");
+  window.RipPanel()->AlbumBox()->setText("The Album");
+  window.RipPanel()->Tracks().SetTitle(0, "Opening");
+  window.RipPanel()->Tracks().SetState(0, FromQt(Text(122)));
+  window.RipPanel()->Tracks().SetState(1, "42%");
+  window.CreatorPanel()->AddImageRecorder("image:" + work.path() + "/burn.cue?cdr74");
+  window.CreatorPanel()->AddFiles({a, b});
+  // Every shipped skin: the three functions, the preferences and the file information.
   for (const config::SkinManager::MenuItem& item : window.Skins().SkinMenu()) {
     window.RunCommand(item.command);
     QTest::qWait(300);
@@ -79,7 +96,21 @@ void ScreenshotTool::mainWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     save(chooser, QStringLiteral("skin-chooser"), item.folder_name);
   }
+  // Stopped rows show "Abort"; the function switch is free again.
   window.RunCommand(command::kStop);
+  QTRY_VERIFY_WITH_TIMEOUT((window.RefreshTick(), window.EncodeButton()->isEnabled()), 15000);
+  for (const config::SkinManager::MenuItem& item : window.Skins().SkinMenu()) {
+    window.RunCommand(item.command);
+    QTest::qWait(300);
+    save(window, QStringLiteral("stopped"), item.folder_name);
+    QVERIFY(window.SwitchFunction(Function::kRipper));
+    QTest::qWait(200);
+    save(window, QStringLiteral("ripper"), item.folder_name);
+    QVERIFY(window.SwitchFunction(Function::kCreator));
+    QTest::qWait(200);
+    save(window, QStringLiteral("creator"), item.folder_name);
+    QVERIFY(window.SwitchFunction(Function::kConverter));
+  }
 }
 
 // The player panel playing a video in each shipped language, mid-play.

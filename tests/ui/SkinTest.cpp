@@ -2,13 +2,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/config/BuiltinStrings.h"
 #include "app/config/SettingsStore.h"
 #include "app/config/SkinManager.h"
 #include "app/ui/FileInfoPage.h"
+#include "app/ui/CdRipPanel.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/FileInfoWindow.h"
+#include "app/ui/FunctionTabBar.h"
+#include "app/ui/ReadableColour.h"
+#include "app/ui/SkinButtonBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SkinChooserDialog.h"
 #include "app/ui/UiLook.h"
@@ -162,6 +169,89 @@ void SkinTest::chooserAppliesOnlyAnotherSkin() {
   dialog.ApplyButton()->click();
   QCOMPARE(window.Skins().CurrentSkinName(), std::string("Midnight"));
   QVERIFY(!dialog.ApplyButton()->isEnabled());
+}
+
+void SkinTest::cdPanelsAndTabsFollowTheSkin() {
+  ScriptedPrompt prompt;
+  MainWindow window(Options(prompt));
+  window.RunCommand(SkinCommand(window, "Default"));
+  CDRipDlg& rip = *window.RipPanel();
+  CCreatorPanel& creator = *window.CreatorPanel();
+  // The sections' own values: ButtonHeight, the font, the images with text under them.
+  QCOMPARE(rip.ButtonBar()->minimumHeight(), 69);
+  QCOMPARE(rip.font().family(), QString("DejaVu Sans"));
+  for (QToolButton* button : {rip.RipButton(), rip.CddbButton(), creator.BurnButton(), creator.StopButton()}) {
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(button->iconSize(), QSize(48, 48));
+  }
+  QVERIFY(window.styleSheet().contains("#RipTrackView QHeaderView::section"));
+  QVERIFY(window.styleSheet().contains("QProgressBar#CapacityBar[level=\"over\"]::chunk"));
+  auto* tabs = static_cast<FunctionTabBar*>(window.FunctionTabs());
+  QVERIFY(tabs->SkinDrawn());
+  QCOMPARE(tabs->tabRect(0).height(), 36);  // the background strip's height
+  QCOMPARE(tabs->FrameOf(tabs->currentIndex()), kFrameDown);
+  tabs->setEnabled(false);  // as while a run goes on
+  QCOMPARE(tabs->FrameOf(tabs->currentIndex()), kFrameDown);
+  QCOMPARE(tabs->FrameOf((tabs->currentIndex() + 1) % 3), kFrameDisabled);
+  tabs->setEnabled(true);
+  // The info window draws its caption bar, so it has no frame of the window manager's
+  // and its rounded corner images shape it.
+  FileInfoWindow* info = window.FileInfo();
+  QVERIFY(info->SysMenuBox().isValid());
+  QVERIFY(info->OwnCaption());
+  QVERIFY(info->windowFlags().testFlag(Qt::FramelessWindowHint));
+  QVERIFY(!info->mask().contains(QPoint(0, 0)));
+  QVERIFY(!info->mask().contains(QPoint(info->width() - 1, 0)));
+  QVERIFY(info->mask().contains(QPoint(info->width() / 2, 1)));
+  QVERIFY(info->mask().contains(QPoint(0, info->height() - 1)));
+
+  // Another skin redraws the panels with its section's colours and images.
+  const QImage light_rip = rip.RipButton()->icon().pixmap(QSize(48, 48)).toImage();
+  const QString light_sheet = window.styleSheet();
+  window.RunCommand(SkinCommand(window, "Midnight"));
+  QCOMPARE(CurrentLook().rip.text, QColor(0xE1, 0xE6, 0xEC));
+  QCOMPARE(CurrentLook().creator.button_text_disabled, QColor(0x66, 0x70, 0x7D));
+  QVERIFY(rip.RipButton()->icon().pixmap(QSize(48, 48)).toImage() != light_rip);
+  QVERIFY(!creator.BurnButton()->icon().isNull());
+  QVERIFY(window.styleSheet().contains("#CreatorListView { color: #e1e6ec; }"));
+  QVERIFY(window.styleSheet() != light_sheet);
+
+  // Without a skin the desktop's buttons come back.
+  SetLook(UiLook{});
+  window.ApplyLook();
+  QCOMPARE(rip.ButtonBar()->minimumHeight(), 0);
+  QCOMPARE(rip.RipButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  QVERIFY(!tabs->SkinDrawn());
+  QVERIFY(!info->SysMenuBox().isValid());
+  QVERIFY(!info->OwnCaption());
+  QVERIFY(info->mask().isEmpty());
+}
+
+void SkinTest::fixedStatusColoursReadOnADarkList_data() {
+  QTest::addColumn<QColor>("fixed");
+  QTest::addColumn<QColor>("background");
+  QTest::addColumn<bool>("unchanged");
+  const QColor light(0xF3, 0xF6, 0xFA);
+  const QColor dark(0x23, 0x27, 0x2E);
+  QTest::newRow("abort on light") << QColor(128, 0, 0) << light << true;
+  QTest::newRow("unknown grey on light") << QColor(128, 128, 128) << light << true;
+  QTest::newRow("abort on dark") << QColor(128, 0, 0) << dark << false;
+  QTest::newRow("completed on dark") << QColor(0, 128, 0) << dark << false;
+  QTest::newRow("already light on dark") << QColor(0xEC, 0xE6, 0xE1) << dark << true;
+}
+
+void SkinTest::fixedStatusColoursReadOnADarkList() {
+  QFETCH(QColor, fixed);
+  QFETCH(QColor, background);
+  QFETCH(bool, unchanged);
+  const QColor shown = ReadableOn(fixed, background);
+  if (unchanged) {
+    QCOMPARE(shown, fixed);
+    return;
+  }
+  QVERIFY2(ContrastRatio(shown, background) >= 4.5, qPrintable(shown.name()));
+  QVERIFY(shown.lightnessF() > fixed.lightnessF());
+  QVERIFY(std::abs(shown.hslHueF() - fixed.hslHueF()) < 0.02);  // its own hue
 }
 
 }  // namespace tonecast::ui::testing

@@ -105,6 +105,9 @@ class SkinTest : public QObject {
   void pageSectionsFollowTheStreams();
   void skinChangeRedrawsTheShellAndThePage();
   void chooserAppliesOnlyAnotherSkin();
+  void cdPanelsAndTabsFollowTheSkin();
+  void fixedStatusColoursReadOnADarkList_data();
+  void fixedStatusColoursReadOnADarkList();
 };
 
 // The player panel's rules, playing real media through the player library.
