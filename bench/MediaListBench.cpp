@@ -9,9 +9,12 @@
 //
 // A stall is the longest gap between two beats of a 1 ms timer on the GUI thread:
 // while the thread is busy (inserting rows, painting, probing if it did that) no
-// beat comes, just as no click or key would be handled.
+// beat comes, just as no click or key would be handled. Beside it, the longest
+// stretch of the thread's own processor time between two beats, which tells the
+// thread's work from waiting for a processor on a busy machine.
 #include <fcntl.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +60,16 @@ int Run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Beats every millisecond on the GUI thread and keeps the longest gap.
+// The GUI thread's own processor time, in nanoseconds.
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Beats every millisecond on the GUI thread and keeps the longest gap, and the
+// longest stretch of the thread's own work between two beats: on a loaded
+// machine a gap also holds the time the thread waited for a processor.
 class StallMeter {
  public:
   StallMeter() {
@@ -65,8 +77,11 @@ class StallMeter {
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
+      const qint64 cpu = ThreadCpuNs();
       longest_ = std::max(longest_, now - last_);
+      longest_cpu_ = std::max(longest_cpu_, cpu - last_cpu_);
       last_ = now;
+      last_cpu_ = cpu;
     });
     clock_.start();
     timer_.start();
@@ -74,15 +89,20 @@ class StallMeter {
   // Starts a new phase.
   void Reset() {
     last_ = clock_.nsecsElapsed();
+    last_cpu_ = ThreadCpuNs();
     longest_ = 0;
+    longest_cpu_ = 0;
   }
   double LongestMs() const { return static_cast<double>(longest_) / 1e6; }
+  double LongestWorkMs() const { return static_cast<double>(longest_cpu_) / 1e6; }
 
  private:
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
+  qint64 last_cpu_ = 0;
   qint64 longest_ = 0;
+  qint64 longest_cpu_ = 0;
 };
 
 // Runs the event loop until `done` holds (checked every millisecond) or the time is up.
@@ -193,6 +213,7 @@ int main(int argc, char** argv) {
   view.viewport()->repaint();
   const double add_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double add_stall_ms = stalls.LongestMs();
+  const double add_work_ms = stalls.LongestWorkMs();
 
   // Scrolling through: three rows a step, every 5 ms, down and back up.
   QScrollBar& bar = *view.verticalScrollBar();
@@ -218,11 +239,14 @@ int main(int argc, char** argv) {
   scroll.stop();
   const double scroll_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double scroll_stall_ms = stalls.LongestMs();
+  const double scroll_work_ms = stalls.LongestWorkMs();
 
-  std::printf("media list, %d files: added and painted in %.0f ms; longest GUI stall %.1f ms while adding\n", files,
-              add_ms, add_stall_ms);
-  std::printf("media list: scrolled through and back in %d steps, %.0f ms; longest GUI stall %.1f ms\n", steps,
-              scroll_ms, scroll_stall_ms);
+  std::printf("media list, %d files: added and painted in %.0f ms; longest GUI stall %.1f ms while adding "
+              "(of it the thread's own work at most %.1f ms)\n",
+              files, add_ms, add_stall_ms, add_work_ms);
+  std::printf("media list: scrolled through and back in %d steps, %.0f ms; longest GUI stall %.1f ms "
+              "(the thread's own work at most %.1f ms)\n",
+              steps, scroll_ms, scroll_stall_ms, scroll_work_ms);
   std::printf("ffprobe, one process per file: %.0f ms\n", ffprobe_ms);
   std::printf("ratio add+paint / ffprobe: %.2f\n", add_ms / ffprobe_ms);
   return 0;
