@@ -148,6 +148,8 @@ JobList::PreparedRows JobList::PrepareRows(const std::string& path) {
     const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
     if (cdaudio::ParseCueSheet(path, sheet, messages) == 0) {
       for (int32_t position = 1; position <= sheet->track_count; ++position) {
+        // Data tracks keep their place in the numbering but are no entries.
+        if (!sheet->tracks[static_cast<std::size_t>(position - 1)].is_audio) continue;
         const std::string& title = sheet->tracks[static_cast<std::size_t>(position - 1)].title;
         prepared.rows.push_back(MakeRow(cdaudio::MakeCueTrackSource(path, position), title, true));
       }

@@ -12,6 +12,7 @@
 #include "burnkit/CdRecorder.h"
 #include "burnkit/ImageRecorder.h"
 #include "burnkit/src/DriveTable.h"
+#include "burnkit/src/OpticalDeviceNames.h"
 #include "burnkit/src/RecorderObject.h"
 #include "burnkit/src/SgIoTransport.h"
 #include "burnkit/src/VirtualRecorder.h"
@@ -34,30 +35,14 @@ DriveRegistry& Registry() {
 }
 
 std::vector<std::string> OpticalDevicePaths(const char* sysBlockDir) {
-  std::vector<std::pair<int, std::string>> found;
   DIR* dir = ::opendir(sysBlockDir);
   if (dir == nullptr) {
     return {};
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strncmp(name, "sr", 2) != 0 || name[2] == '\0') continue;
-    int number = 0;
-    bool digits = true;
-    for (const char* p = name + 2; *p != '\0'; ++p) {
-      if (*p < '0' || *p > '9' || number > 100000) {
-        digits = false;
-        break;
-      }
-      number = number * 10 + (*p - '0');
-    }
-    if (digits) found.emplace_back(number, std::string("/dev/") + name);
-  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
   ::closedir(dir);
-  std::sort(found.begin(), found.end());
-  std::vector<std::string> paths;
-  for (auto& [number, path] : found) paths.push_back(std::move(path));
-  return paths;
+  return OpticalDevicePathsOf(names);
 }
 
 }  // namespace

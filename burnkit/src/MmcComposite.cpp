@@ -91,8 +91,12 @@ CDMODEPAGE2A* CBurnerScsi::GetCapabilities(uint8_t* dst, uint8_t pc) {
     return nullptr;
   }
   const uint32_t blockDescriptors = Byte2ToWord(buffer + 6);
+  // Checked before the page is addressed: a pointer past the buffer is already wrong.
+  if (kModeHeader10 + blockDescriptors + 16 > kModeBufferSize) {
+    return nullptr;
+  }
   const uint8_t* page = buffer + kModeHeader10 + blockDescriptors;
-  if (kModeHeader10 + blockDescriptors + 16 > kModeBufferSize || page[1] <= 15) {
+  if (page[1] <= 15) {
     return nullptr;
   }
   const uint32_t maxRead = Byte2ToWord(page + kCapsMaxReadSpeed);
@@ -125,10 +129,11 @@ int32_t CBurnerScsi::GetSpeed(int32_t* read, int32_t* write) {
   if (GetModeParams(0x2A, "CD capabilities", buffer, 0, &length) == 0) {
     return E_FAIL;
   }
-  const uint8_t* page = buffer + kModeHeader10 + Byte2ToWord(buffer + 6);
-  if (page + kCapsCurrentWriteSpeed + 2 > buffer + kModeBufferSize) {
+  const uint32_t blockDescriptors = Byte2ToWord(buffer + 6);
+  if (kModeHeader10 + blockDescriptors + kCapsCurrentWriteSpeed + 2 > kModeBufferSize) {
     return E_FAIL;
   }
+  const uint8_t* page = buffer + kModeHeader10 + blockDescriptors;
   if (read != nullptr) {
     *read = static_cast<int32_t>(Byte2ToWord(page + kCapsCurrentReadSpeed));
   }

@@ -157,6 +157,11 @@ TEST_F(JobListTest, CueSheetWithADataTrackAddsItsAudioTracksTaggedFromItsRemarks
   EXPECT_EQ(list.Row(0).source_path, sheet.string() + "|2");
   EXPECT_EQ(list.Row(1).source_path, sheet.string() + "|3");
   EXPECT_EQ(list.Row(0).duration, "00:00:05");
+  // The window's way (probed on a worker, then inserted) gives the same rows.
+  list.InsertPrepared(list.PrepareRows(sheet.string()));
+  ASSERT_EQ(list.RowCount(), 4);
+  EXPECT_EQ(list.Row(2).source_path, sheet.string() + "|2");
+  EXPECT_EQ(list.Row(3).source_path, sheet.string() + "|3");
   auto rows = list.LockRows();
   const auto& profile = *rows.JobAt(1).profile;
   EXPECT_EQ(profile.GetValue("title"), "Third");
