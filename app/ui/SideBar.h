@@ -13,6 +13,7 @@
 
 #include "app/config/ProfileList.h"
 #include "app/conversion/JobList.h"
+#include "app/ui/DialogTexts.h"
 
 class QComboBox;
 class QLabel;
@@ -95,6 +96,11 @@ class SideBar : public QWidget {
   config::UserPrompt& prompt_;
   std::unique_ptr<config::Profile> edited_;
   NameAsker ask_name_;
+  // The texts of the name dialog, kept up to date through its dialog entries.
+  struct NameDialogTexts {
+    QString caption, label, ok, cancel;
+  } name_dialog_;
+  DialogTexts name_dialog_texts_;
   bool showing_ = false;  // widgets are being filled, not edited by the user
 
   QComboBox* profile_box_;

@@ -14,6 +14,9 @@ class MainWindowTest : public QObject {
   void folderAndDropAddOnlyFiles();
   void removeAndClearEmptyTheList();
   void menuTextsFollowALanguageSwitch();
+  void helpPageFollowsTheLanguageAndAboutTheVersionSetting();
+  void everyMenuAndDialogTextIsTranslated();
+  void dialogEntriesReachTheControlsAndLeaveWithTheLanguage();
 };
 
 // Encode, progress, pause, stop through the scheduler with the stand-in converter.
@@ -131,6 +134,7 @@ class ScreenshotTool : public QObject {
   void mainWindow();
   void cdRipper();
   void playerMidPlay();
+  void converterInEachLanguage();
 };
 
 }  // namespace tonecast::ui::testing
