@@ -29,6 +29,7 @@
 #include "app/ui/OutputPanel.h"
 #include "app/ui/PlayerPanel.h"
 #include "app/ui/PreferencesDialog.h"
+#include "app/ui/QtTranslations.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/UiLook.h"
@@ -252,6 +253,7 @@ bool MainWindow::ChooseLanguage(uint32_t id) {
 }
 
 void MainWindow::RetranslateAll() {
+  UseQtTranslations(config::LanguageManager::Shared().GetLanguageCode());
   BuildMenus();
   window_texts_->Apply();
   function_tabs_->setTabText(1, Text(rip_text::kRipperTab));

@@ -310,4 +310,16 @@ void MainWindowTest::dialogEntriesReachTheControlsAndLeaveWithTheLanguage() {
   QCOMPARE(preferences.AfterConvertBox()->itemText(4), QString("Nothing"));
 }
 
+// Qt's own dialogs (a file chooser, a standard button) speak the language too.
+void MainWindowTest::qtDialogsFollowTheLanguage() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("French")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Annuler"));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("German")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("English")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+}
+
 }  // namespace tonecast::ui::testing

@@ -17,6 +17,7 @@ class MainWindowTest : public QObject {
   void helpPageFollowsTheLanguageAndAboutTheVersionSetting();
   void everyMenuAndDialogTextIsTranslated();
   void dialogEntriesReachTheControlsAndLeaveWithTheLanguage();
+  void qtDialogsFollowTheLanguage();
 };
 
 // Encode, progress, pause, stop through the scheduler with the stand-in converter.
