@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "app/config/SettingsCatalogue.h"
 
@@ -39,10 +41,17 @@ std::optional<platform::PowerAction> PowerActionFor(AfterConvertAction action) {
   }
 }
 
-void ShowOperationFailed(uint32_t code, config::UserPrompt& prompt) {
-  char text[64];
-  std::snprintf(text, sizeof text, "The operation failed with error 0x%.8X.", code);
-  prompt.ShowMessage(text, config::MessageKind::kError);
+std::string ReplaceFirst(std::string text, std::string_view marker, std::string_view value) {
+  if (const std::size_t at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
+  return text;
+}
+
+void ShowOperationFailed(uint32_t code, config::UserPrompt& prompt, const TextLookup& texts) {
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%.8X", code);
+  prompt.ShowCaptionedMessage(texts(end_of_run_text::kErrorCaption),
+                              ReplaceFirst(texts(end_of_run_text::kOperationFailed), "%1", number),
+                              config::MessageKind::kError);
 }
 
 }  // namespace
@@ -87,47 +96,61 @@ EndOfRunSettings ReadEndOfRunSettings(const config::SettingsStore& store) {
 }
 
 bool EnableShutdownPrivilege(bool enable, AfterConvertAction action, platform::PowerManager& power,
-                             config::UserPrompt& prompt) {
+                             config::UserPrompt& prompt, const TextLookup& texts) {
   if (!enable) return true;  // logind holds no privilege of ours to give back
   const std::optional<platform::PowerAction> power_action = PowerActionFor(action);
   if (!power_action) return true;
   const platform::PowerResult allowed = power.CanDo(*power_action);
   if (allowed.ok) return true;
-  ShowOperationFailed(allowed.error_code, prompt);
+  ShowOperationFailed(allowed.error_code, prompt, texts);
   return false;
 }
 
 EndOfRunOutcome HandleEndOfRun(const EndOfRunSettings& settings, EndOfRunFrontEnd& front_end,
                                platform::PowerManager& power, config::UserPrompt& prompt, const TextLookup& texts) {
-  if (settings.play_sound && !settings.sound_path.empty()) front_end.PlaySoundAsync(settings.sound_path);
-  if (settings.action == static_cast<int>(AfterConvertAction::kNothing)) return EndOfRunOutcome::kNothing;
+  std::string sound_problem;
+  if (settings.play_sound && !settings.sound_path.empty()) {
+    if (const std::string reason = front_end.PlaySoundAsync(settings.sound_path); !reason.empty()) {
+      sound_problem = ReplaceFirst(texts(end_of_run_text::kSoundNotPlayed), "%s", settings.sound_path) + "\n" + reason;
+    }
+  }
+  // A silent sound is said, but only where the program goes on: it must not hold up
+  // a countdown that nobody may be watching.
+  const auto finish = [&](EndOfRunOutcome outcome) {
+    if (!sound_problem.empty() && outcome != EndOfRunOutcome::kActionDone) {
+      prompt.ShowMessage(sound_problem, config::MessageKind::kWarning);
+    }
+    return outcome;
+  };
+  if (settings.action == static_cast<int>(AfterConvertAction::kNothing)) return finish(EndOfRunOutcome::kNothing);
   const std::optional<CountdownTexts> countdown_texts = CountdownTextsFor(settings.action, texts);
   if (!countdown_texts) {
-    prompt.ShowMessage("abnormal completed action", config::MessageKind::kPlain);
-    return EndOfRunOutcome::kUnknownAction;
+    prompt.ShowMessage(texts(end_of_run_text::kAbnormalAction), config::MessageKind::kPlain);
+    return finish(EndOfRunOutcome::kUnknownAction);
   }
   const auto action = static_cast<AfterConvertAction>(settings.action);
   // A refusal is reported here; the action is still attempted, as logind may ask.
-  EnableShutdownPrivilege(true, action, power, prompt);
+  EnableShutdownPrivilege(true, action, power, prompt, texts);
   Countdown countdown;
-  if (!front_end.RunCountdown(*countdown_texts, countdown)) return EndOfRunOutcome::kCancelled;
+  if (!front_end.RunCountdown(*countdown_texts, countdown)) return finish(EndOfRunOutcome::kCancelled);
   if (action == AfterConvertAction::kCloseProgram) {
     front_end.CloseProgram();
-    return EndOfRunOutcome::kActionDone;
+    return finish(EndOfRunOutcome::kActionDone);
   }
   const platform::PowerResult done = power.Do(*PowerActionFor(action));
-  EnableShutdownPrivilege(false, action, power, prompt);
+  EnableShutdownPrivilege(false, action, power, prompt, texts);
   if (!done.ok) {
-    ShowOperationFailed(done.error_code, prompt);
-    return EndOfRunOutcome::kActionFailed;
+    ShowOperationFailed(done.error_code, prompt, texts);
+    return finish(EndOfRunOutcome::kActionFailed);
   }
-  return EndOfRunOutcome::kActionDone;
+  return finish(EndOfRunOutcome::kActionDone);
 }
 
-bool OpenFolder(const std::filesystem::path& folder, config::UserPrompt& prompt,
+bool OpenFolder(const std::filesystem::path& folder, config::UserPrompt& prompt, const TextLookup& texts,
                 const std::vector<std::string>& opener) {
   bool opened = false;
-  if (!opener.empty()) {
+  std::error_code error;
+  if (!opener.empty() && std::filesystem::is_directory(folder, error)) {
     std::vector<std::string> arguments = opener;
     arguments.push_back(folder.string());
     std::vector<char*> argv;
@@ -141,16 +164,23 @@ bool OpenFolder(const std::filesystem::path& folder, config::UserPrompt& prompt,
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    opened = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (opened) {
+      // The opener may take its time (or stay, as some do until the file manager
+      // closes): the caller, often the GUI thread, does not wait for it. A thread of
+      // its own reaps it, touching nothing but the child's id.
+      std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
     }
   }
-  if (!opened) prompt.ShowMessage("Can't open folder \"" + folder.string() + "\"", config::MessageKind::kWarning);
+  if (!opened) {
+    prompt.ShowMessage(texts(end_of_run_text::kCannotOpenFolder) + " \"" + folder.string() + "\"",
+                       config::MessageKind::kWarning);
+  }
   return opened;
 }
 

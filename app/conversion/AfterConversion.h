@@ -27,6 +27,16 @@ enum class AfterConvertAction : int {
   kNothing = 4,
 };
 
+// String ids of the texts of this file.
+namespace end_of_run_text {
+inline constexpr uint32_t kErrorCaption = 35700;
+inline constexpr uint32_t kOperationFailed = 35701;  // %1: the error code
+inline constexpr uint32_t kAbnormalAction = 35702;
+inline constexpr uint32_t kCannotOpenFolder = 35703;
+inline constexpr uint32_t kCannotOpen = 35704;  // a file, as "Can't open folder" a folder
+inline constexpr uint32_t kSoundNotPlayed = 35707;  // %s: the sound file
+}  // namespace end_of_run_text
+
 // The menu text of each action (string ids 250..254), in menu order 0..4.
 uint32_t AfterConvertMenuTextId(AfterConvertAction action);
 
@@ -63,8 +73,9 @@ std::string CountdownDisplay(int remaining_tenths);
 class EndOfRunFrontEnd {
  public:
   virtual ~EndOfRunFrontEnd() = default;
-  // Plays the file without waiting for it to end.
-  virtual void PlaySoundAsync(const std::string& path) = 0;
+  // Starts the file playing without waiting for it to end. Empty when it plays;
+  // otherwise why it cannot, as a text for the user (no sound output, no such file).
+  virtual std::string PlaySoundAsync(const std::string& path) = 0;
   // Shows the countdown modally, ticking `countdown` every kTickMilliseconds; true
   // when it ends with OK or runs out, false on Cancel.
   virtual bool RunCountdown(const CountdownTexts& texts, Countdown& countdown) = 0;
@@ -89,19 +100,22 @@ enum class EndOfRunOutcome {
 };
 
 // The end-of-run handler. The caller has already reset the run's jobs-started flag.
+// A sound that cannot be played is reported, unless the action went ahead.
 EndOfRunOutcome HandleEndOfRun(const EndOfRunSettings& settings, EndOfRunFrontEnd& front_end,
                                platform::PowerManager& power, config::UserPrompt& prompt, const TextLookup& texts);
 
 // The privilege check of a power action: asks logind whether the action is allowed;
-// a refusal shows "The operation failed with error 0x%.8X." and answers false.
-// Disabling, and actions that need no privilege, answer true at once.
+// a refusal shows "The operation failed with error 0x%.8X." under the caption
+// "Error" and answers false. Disabling, and actions that need no privilege, answer
+// true at once.
 bool EnableShutdownPrivilege(bool enable, AfterConvertAction action, platform::PowerManager& power,
-                             config::UserPrompt& prompt);
+                             config::UserPrompt& prompt, const TextLookup& texts);
 
 // Opens the folder in the desktop's file manager through `opener` (xdg-open) from
-// an argument list. On failure shows "Can't open folder" and the folder in double
-// quotes, and answers false.
-bool OpenFolder(const std::filesystem::path& folder, config::UserPrompt& prompt,
+// an argument list, without waiting for the opener to end. A folder that is not
+// there, or an opener that cannot be started, shows "Can't open folder" and the
+// folder in double quotes, and answers false.
+bool OpenFolder(const std::filesystem::path& folder, config::UserPrompt& prompt, const TextLookup& texts,
                 const std::vector<std::string>& opener = {"xdg-open"});
 
 }  // namespace tonecast::conversion

@@ -5,6 +5,12 @@
 #include "app/ui/UiText.h"
 
 namespace tonecast::ui {
+namespace {
+
+constexpr uint32_t kAddingText = 35708;  // %s: the file being added
+constexpr uint32_t kAllAddedText = 35709;
+
+}  // namespace
 
 BackgroundAdder::BackgroundAdder(conversion::JobList& jobs, QObject* parent)
     : QObject(parent), jobs_(jobs), worker_([this] { Run(); }) {}
@@ -57,7 +63,7 @@ void BackgroundAdder::Run() {
         std::lock_guard lock(lock_);
         if (stopping_) return;
       }
-      emit Progress(ToQt("Add " + files[i] + "..."));
+      emit Progress(Text(kAddingText).replace(QStringLiteral("%s"), ToQt(files[i])));
       // Shared, as a queued call copies its function.
       auto prepared = std::make_shared<conversion::JobList::PreparedRows>(jobs_.PrepareRows(files[i]));
       QMetaObject::invokeMethod(
@@ -78,7 +84,7 @@ void BackgroundAdder::Run() {
             idle = unfinished_ == 0;
           }
           if (!idle) return;
-          emit Progress(QStringLiteral("Load Finished!"));
+          emit Progress(Text(kAllAddedText));
           emit AllAdded();
         },
         Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/DialogTexts.h"
 #include "app/ui/UiLook.h"
 #include "app/ui/UiText.h"
 
@@ -29,6 +30,11 @@ CountdownDialog::CountdownDialog(const conversion::CountdownTexts& texts, conver
   time_label_->setFont(look.time_font);
   time_label_->setAlignment(Qt::AlignCenter);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // The caption, heading and label come with the action; OK and Cancel are the dialog's.
+  DialogTexts button_texts(kCountdownDialogId);
+  button_texts.AddControl(1, buttons->button(QDialogButtonBox::Ok));
+  button_texts.AddControl(2, buttons->button(QDialogButtonBox::Cancel));
+  button_texts.Apply();
   layout->addWidget(heading);
   layout->addSpacing(8);
   layout->addWidget(label);

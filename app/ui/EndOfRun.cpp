@@ -8,6 +8,7 @@
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/CountdownDialog.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PlayerPanel.h"
 #include "app/ui/UiText.h"
 #include "player/avplay.h"
 
@@ -18,9 +19,10 @@ class WindowEndOfRun : public conversion::EndOfRunFrontEnd {
  public:
   explicit WindowEndOfRun(MainWindow& window) : window_(window) {}
 
-  void PlaySoundAsync(const std::string& path) override {
+  std::string PlaySoundAsync(const std::string& path) override {
     // Through the player library, on an output of its own beside the preview.
-    avp_play_sound(path.c_str());
+    if (avp_play_sound(path.c_str()) != 0) return {};
+    return FromQt(Text(PlayerErrorTextId(avp_last_error())));
   }
   bool RunCountdown(const conversion::CountdownTexts& texts, conversion::Countdown& countdown) override {
     CountdownDialog dialog(texts, countdown, &window_);

@@ -24,6 +24,7 @@
 #include "app/platform/ProgramPaths.h"
 #include "app/conversion/ConverterCommandLine.h"
 #include "app/ui/CdRipPanel.h"
+#include "app/ui/DialogTexts.h"
 #include "app/ui/CreatorPanel.h"
 #include "app/ui/BackgroundAdder.h"
 #include "app/ui/ConversionBridge.h"

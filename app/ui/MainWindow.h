@@ -32,6 +32,7 @@ class CDRipDlg;
 class BackgroundAdder;
 class ConversionBridge;
 class ConversionPlayList;
+class DialogTexts;
 class FileInfoWindow;
 class FunctionTabBar;
 class MediaListModel;
@@ -78,6 +79,13 @@ inline constexpr uint32_t kTrayExit = 32800;
 inline constexpr uint32_t kChangeSkin = 34500;
 inline constexpr uint32_t kShowFileInfo = 34501;
 }  // namespace command
+
+// A help page of <program folder>/help: the page in the language in use
+// (index_de.html for "de") where one ships, else the page itself.
+QString HelpPagePath(const std::filesystem::path& program_folder, const QString& page);
+
+// The version the About box shows: the "version" setting when present, else the build's.
+QString AboutVersion();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -142,6 +150,9 @@ class MainWindow : public QMainWindow {
   QAction* EncodeButton() const { return encode_button_; }
   QAction* PauseButton() const { return pause_button_; }
   QAction* StopButton() const { return stop_button_; }
+  // The context menu of the active function's list, as a right click shows it
+  // (deleted when it closes).
+  QMenu* BuildListContextMenu();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -208,6 +219,7 @@ class MainWindow : public QMainWindow {
   QAction* encode_button_ = nullptr;
   QAction* pause_button_ = nullptr;
   QAction* stop_button_ = nullptr;
+  std::unique_ptr<DialogTexts> window_texts_;  // the tool bar's and the function tab's
   std::map<uint32_t, QAction*> commands_;
   QActionGroup* after_convert_group_ = nullptr;
   QSystemTrayIcon* tray_icon_ = nullptr;

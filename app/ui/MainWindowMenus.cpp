@@ -15,8 +15,10 @@
 #include "app/config/LanguageManager.h"
 #include "app/config/LanguageTranslation.h"
 #include "app/config/SettingsCatalogue.h"
+#include "app/conversion/AfterConversion.h"
 #include "app/ui/CdFunctionIds.h"
 #include "app/ui/CdRipPanel.h"
+#include "app/ui/DialogTexts.h"
 #include "app/ui/CreatorPanel.h"
 #include "app/ui/ConversionBridge.h"
 #include "app/ui/FunctionTabBar.h"
@@ -28,6 +30,7 @@
 #include "app/ui/OutputPanel.h"
 #include "app/ui/PlayerPanel.h"
 #include "app/ui/PreferencesDialog.h"
+#include "app/ui/QtTranslations.h"
 #include "app/ui/SideBar.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/UiLook.h"
@@ -38,6 +41,8 @@ namespace {
 
 // String ids of the after-converting texts, by action value 0..4.
 constexpr uint32_t kAfterConvertTexts[] = {250, 252, 251, 253, 254};
+constexpr uint32_t kAboutVersionText = 35705;  // %1: the version
+constexpr uint32_t kAboutSummaryText = 35706;
 // Tool bar and tab texts (dialog keys of the main window).
 constexpr uint32_t kMainWindowDialogId = 10001;
 
@@ -171,10 +176,15 @@ void MainWindow::BuildToolBar() {
   connect(pause_button_, &QAction::triggered, this, [this] { RunCommand(command::kPause); });
   stop_button_ = tool_bar_->addAction(ThemeIcon("media-playback-stop", QStyle::SP_MediaStop), QString());
   connect(stop_button_, &QAction::triggered, this, [this] { RunCommand(command::kStop); });
-  // Short names of the first three buttons; the language's menu texts name them too.
-  add->setText(DialogText(config::DialogControlKey(kMainWindowDialogId, 1001), "Add"));
-  add_folder->setText(DialogText(config::DialogControlKey(kMainWindowDialogId, 1002), "Add Folder"));
-  remove->setText(DialogText(config::DialogControlKey(kMainWindowDialogId, 1003), "Remove"));
+  // Short names of the first three buttons, and the converter's function tab; the
+  // other buttons show what the Action menu says.
+  window_texts_ = std::make_unique<DialogTexts>(kMainWindowDialogId);
+  const auto action_text = [](QAction* action) { return [action](const QString& text) { action->setText(text); }; };
+  window_texts_->AddText(1001, QStringLiteral("Add"), action_text(add));
+  window_texts_->AddText(1002, QStringLiteral("Add Folder"), action_text(add_folder));
+  window_texts_->AddText(1003, QStringLiteral("Remove"), action_text(remove));
+  window_texts_->AddText(1010, QStringLiteral("Converter"),
+                         [this](const QString& text) { function_tabs_->setTabText(0, text); });
 }
 
 QMenu* MainWindow::BuildContextMenu() {
@@ -213,6 +223,15 @@ QMenu* MainWindow::BuildContextMenu() {
   return menu;
 }
 
+QMenu* MainWindow::BuildListContextMenu() {
+  switch (function_) {
+    case Function::kRipper: return BuildRipperContextMenu();
+    case Function::kCreator: return BuildCreatorContextMenu();
+    case Function::kConverter: break;
+  }
+  return BuildContextMenu();
+}
+
 void MainWindow::ShowListContextMenu(const QPoint& at) {
   BuildContextMenu()->popup(list_view_->viewport()->mapToGlobal(at));
 }
@@ -235,8 +254,9 @@ bool MainWindow::ChooseLanguage(uint32_t id) {
 }
 
 void MainWindow::RetranslateAll() {
+  UseQtTranslations(config::LanguageManager::Shared().GetLanguageCode());
   BuildMenus();
-  function_tabs_->setTabText(0, DialogText(config::DialogControlKey(kMainWindowDialogId, 1010), "Converter"));
+  window_texts_->Apply();
   function_tabs_->setTabText(1, Text(rip_text::kRipperTab));
   function_tabs_->setTabText(2, Text(rip_text::kCreatorTab));
   rip_panel_->Retranslate();
@@ -286,18 +306,33 @@ void MainWindow::LeaveTray() {
   in_tray_ = false;
 }
 
+QString HelpPagePath(const std::filesystem::path& program_folder, const QString& page) {
+  const std::string plain = (program_folder / "help" / FromQt(page)).string();
+  // The help pages lie beside the program, not in data.pkg: whether the localised
+  // page exists is asked of the disk.
+  const QString localised = ToQt(config::LanguageManager::Shared().LocalizedPath(plain, false));
+  return QFileInfo::exists(localised) ? localised : ToQt(plain);
+}
+
 void MainWindow::OpenHelp(const QString& page) {
-  const QString path = ToQt((program_folder_ / "help").string()) + '/' + page;
+  const QString path = HelpPagePath(program_folder_, page);
   if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-    QMessageBox::warning(this, ProgramTitle(), QStringLiteral("Can't open \"%1\"").arg(path));
+    QMessageBox::warning(this, ProgramTitle(), Text(conversion::end_of_run_text::kCannotOpen) + QStringLiteral(" \"%1\"").arg(path));
   }
+}
+
+QString AboutVersion() {
+  // The "version" setting names the version when present; else the build's own.
+  const std::string configured = config::ReadTextSetting("version");
+  return configured.empty() ? QStringLiteral(TONECAST_VERSION) : ToQt(configured);
 }
 
 void MainWindow::ShowAbout() {
   QMessageBox::about(this, ProgramTitle(),
-                     QStringLiteral("<h3>%1</h3><p>Version %2</p><p>Converts audio and video files into audio files "
-                                    "through conversion profiles.</p>")
-                         .arg(ProgramTitle().toHtmlEscaped(), QStringLiteral(TONECAST_VERSION)));
+                     QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
+                         .arg(ProgramTitle().toHtmlEscaped(),
+                              Text(kAboutVersionText).replace(QStringLiteral("%1"), AboutVersion()).toHtmlEscaped(),
+                              Text(kAboutSummaryText).toHtmlEscaped()));
 }
 
 void MainWindow::ShowPreferences() {

@@ -35,21 +35,24 @@ QString TrimOutputFolder(QString text) {
   return text;
 }
 
-OutputPanel::OutputPanel(QWidget* parent) : QWidget(parent) {
+OutputPanel::OutputPanel(QWidget* parent) : QWidget(parent), texts_(kOutputPanelId) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 4, 6, 4);
-  label_ = new QLabel(this);
+  label_ = new QLabel(QStringLiteral("Output folder:"), this);
   folder_box_ = new QLineEdit(this);
   folder_box_->setClearButtonEnabled(false);
-  browse_button_ = new QPushButton(this);
+  browse_button_ = new QPushButton(QStringLiteral("Browse..."), this);
   browse_button_->setIcon(QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon)));
-  open_button_ = new QPushButton(this);
+  open_button_ = new QPushButton(QStringLiteral("Open folder"), this);
   open_button_->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)));
   layout->addWidget(label_);
   layout->addWidget(folder_box_, 1);
   layout->addWidget(browse_button_);
   layout->addWidget(open_button_);
   label_->setBuddy(folder_box_);
+  texts_.AddControl(kFolderLabelId, label_);
+  texts_.AddControl(kBrowseId, browse_button_);
+  texts_.AddControl(kOpenFolderId, open_button_);
 
   // Every change of the text, typed or set, so that a job starting mid-edit takes
   // what the box shows.
@@ -66,11 +69,7 @@ OutputPanel::OutputPanel(QWidget* parent) : QWidget(parent) {
   Retranslate();
 }
 
-void OutputPanel::Retranslate() {
-  label_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kFolderLabelId), "Output folder:"));
-  browse_button_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kBrowseId), "Browse..."));
-  open_button_->setText(DialogText(config::DialogControlKey(kOutputPanelId, kOpenFolderId), "Open folder"));
-}
+void OutputPanel::Retranslate() { texts_.Apply(); }
 
 void OutputPanel::LoadFromSettings() {
   QString folder = ToQt(config::SettingsStore::Default().ReadString("OutputDir", ""));
@@ -102,10 +101,11 @@ void OutputPanel::CommitTypedFolder() {
 
 bool OutputPanel::OpenFolder() {
   CommitTypedFolder();
-  if (prompt_ != nullptr) return conversion::OpenFolder(Folder(), *prompt_);
+  if (prompt_ != nullptr) return conversion::OpenFolder(Folder(), *prompt_, conversion::LanguageTextLookup());
   const QString folder = ToQt(Folder());
   if (!folder.isEmpty() && QDir(folder).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return true;
-  QMessageBox::warning(this, ProgramTitle(), QStringLiteral("Can't open folder \"%1\"").arg(folder));
+  QMessageBox::warning(this, ProgramTitle(),
+                       Text(conversion::end_of_run_text::kCannotOpenFolder) + QStringLiteral(" \"%1\"").arg(folder));
   return false;
 }
 

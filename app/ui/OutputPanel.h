@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/config/UserPrompt.h"
+#include "app/ui/DialogTexts.h"
 
 class QLineEdit;
 class QPushButton;
@@ -46,6 +47,7 @@ class OutputPanel : public QWidget {
   QPushButton* browse_button_;
   QPushButton* open_button_;
   config::UserPrompt* prompt_ = nullptr;
+  DialogTexts texts_;
   mutable std::mutex folder_lock_;  // guards folder_
   std::string folder_;
 };

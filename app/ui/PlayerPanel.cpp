@@ -22,7 +22,9 @@ constexpr uint32_t kPreviousText = 33001;
 constexpr uint32_t kNextText = 33002;
 constexpr uint32_t kCannotPlayText = 33003;
 
-uint32_t ReasonText(int error) {
+}  // namespace
+
+uint32_t PlayerErrorTextId(int error) {
   switch (error) {
     case AVP_ERROR_UNREADABLE: return 33004;
     case AVP_ERROR_NOT_MEDIA: return 33005;
@@ -34,6 +36,8 @@ uint32_t ReasonText(int error) {
     default: return 33010;
   }
 }
+
+namespace {
 
 QToolButton* MakeButton(QWidget* parent, const QIcon& icon) {
   auto* button = new QToolButton(parent);
@@ -262,7 +266,7 @@ void PlayerPanel::SeekByUser(int position_ms) {
 
 void PlayerPanel::ShowOpenError(const std::string& path) {
   const QString text = Text(kCannotPlayText).replace(QStringLiteral("%s"), ToQt(path)) + QLatin1Char('\n') +
-                       Text(ReasonText(avp_last_error()));
+                       Text(PlayerErrorTextId(avp_last_error()));
   prompt_.ShowMessage(FromQt(text), config::MessageKind::kError);
 }
 

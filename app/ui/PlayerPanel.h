@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,9 @@ class QToolButton;
 namespace tonecast::ui {
 
 class VideoArea;
+
+// The string id that says why the player library failed (its avp_last_error code).
+uint32_t PlayerErrorTextId(int error);
 
 // The list whose rows the panel plays.
 class PlayableList {

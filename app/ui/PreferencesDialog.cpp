@@ -34,9 +34,8 @@ constexpr uint32_t kFirstSchemeCaption = 175;
 // Running processes above this many are questioned.
 constexpr int kRunningWarnAbove = 4;
 
-QString Control(uint32_t page, uint32_t control, const char* english) {
-  return DialogText(config::DialogControlKey(page, control), english);
-}
+// The Apply button of the dialog (the id a property sheet gives it).
+constexpr int kApplyButtonId = 12321;
 
 config::SettingsStore& Store() { return config::SettingsStore::Default(); }
 
@@ -62,12 +61,19 @@ QString SpellScheme(const QString& letters) {
 }
 
 PreferencesDialog::PreferencesDialog(config::UserPrompt& prompt, QWidget* parent)
-    : QDialog(parent), prompt_(prompt) {
-  setWindowTitle(DialogText(config::DialogCaptionKey(kPreferencesDialogId), "Preferences"));
+    : QDialog(parent),
+      prompt_(prompt),
+      texts_(kPreferencesDialogId),
+      general_texts_(kGeneralPageId),
+      file_texts_(kFilePageId) {
+  setWindowTitle(QStringLiteral("Preferences"));
+  texts_.SetCaptionWindow(this);
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
-  tabs_->addTab(BuildGeneralPage(), DialogText(config::DialogCaptionKey(kGeneralPageId), "General"));
-  tabs_->addTab(BuildFilePage(), DialogText(config::DialogCaptionKey(kFilePageId), "File"));
+  // A page's caption is its tab's text.
+  const auto tab_text = [this](int index) { return [this, index](const QString& text) { tabs_->setTabText(index, text); }; };
+  general_texts_.SetCaptionText(QStringLiteral("General"), tab_text(tabs_->addTab(BuildGeneralPage(), QString())));
+  file_texts_.SetCaptionText(QStringLiteral("File"), tab_text(tabs_->addTab(BuildFilePage(), QString())));
   cddb_page_ = new CddbPage(this);
   tabs_->addTab(cddb_page_, Text(rip_text::kCddbPage));
   cd_rip_page_ = new CdRipPage(this);
@@ -76,12 +82,19 @@ PreferencesDialog::PreferencesDialog(config::UserPrompt& prompt, QWidget* parent
   tabs_->addTab(cd_burn_page_, Text(rip_text::kCdBurnPage));
   layout->addWidget(tabs_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Text(1).isEmpty() ? QStringLiteral("OK") : Text(1));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Text(2).isEmpty() ? QStringLiteral("Cancel") : Text(2));
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+  buttons->button(QDialogButtonBox::Apply)->setText(QStringLiteral("Apply"));
+  texts_.AddControl(1, buttons->button(QDialogButtonBox::Ok));
+  texts_.AddControl(2, buttons->button(QDialogButtonBox::Cancel));
+  texts_.AddControl(kApplyButtonId, buttons->button(QDialogButtonBox::Apply));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &PreferencesDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &PreferencesDialog::reject);
   connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { Apply(); });
+  texts_.Apply();
+  general_texts_.Apply();
+  file_texts_.Apply();
   Load();
 }
 
@@ -90,30 +103,42 @@ QWidget* PreferencesDialog::BuildGeneralPage() {
   auto* form = new QFormLayout(page);
   max_processes_ = SettingSpinBox("max_processes", page);
   max_running_ = SettingSpinBox("max_running_processes", page);
-  form->addRow(Control(kGeneralPageId, 1301, "Simultaneous processes:"), max_processes_);
-  form->addRow(Control(kGeneralPageId, 1302, "Simultaneous running processes:"), max_running_);
-  overwrite_ = new QCheckBox(Control(kGeneralPageId, 1303, "Overwrite existing output files"), page);
+  auto* processes_label = new QLabel(QStringLiteral("Simultaneous processes:"), page);
+  auto* running_label = new QLabel(QStringLiteral("Simultaneous running processes:"), page);
+  form->addRow(processes_label, max_processes_);
+  form->addRow(running_label, max_running_);
+  overwrite_ = new QCheckBox(QStringLiteral("Overwrite existing output files"), page);
   form->addRow(overwrite_);
-  play_sound_ = new QCheckBox(Control(kGeneralPageId, 1304, "Play a sound when converting ends"), page);
+  play_sound_ = new QCheckBox(QStringLiteral("Play a sound when converting ends"), page);
   sound_path_ = new QLineEdit(page);
-  auto* sound_browse = new QPushButton(Control(kGeneralPageId, 1305, "Browse..."), page);
+  auto* sound_browse = new QPushButton(QStringLiteral("Browse..."), page);
   auto* sound_row = new QHBoxLayout;
   sound_row->addWidget(sound_path_, 1);
   sound_row->addWidget(sound_browse);
   form->addRow(play_sound_);
   form->addRow(sound_row);
   after_convert_ = new QComboBox(page);
-  after_convert_->addItems({Control(kGeneralPageId, 1306, "Shut Down"), Control(kGeneralPageId, 1307, "Standby"),
-                            Control(kGeneralPageId, 1308, "Hibernate"), Control(kGeneralPageId, 1309, "Close me"),
-                            Control(kGeneralPageId, 1310, "Nothing")});
-  form->addRow(Control(kGeneralPageId, 1311, "After converting:"), after_convert_);
-  slowdown_ = new QCheckBox(Control(kGeneralPageId, 1312, "Slow down priority"), page);
-  idle_ = new QCheckBox(Control(kGeneralPageId, 1313, "Convert when idle"), page);
+  // In the order of the values of "afterconvert".
+  after_convert_->addItems({QStringLiteral("Shut Down"), QStringLiteral("Standby"), QStringLiteral("Hibernate"),
+                            QStringLiteral("Close me"), QStringLiteral("Nothing")});
+  auto* after_label = new QLabel(QStringLiteral("After converting:"), page);
+  form->addRow(after_label, after_convert_);
+  slowdown_ = new QCheckBox(QStringLiteral("Slow down priority"), page);
+  idle_ = new QCheckBox(QStringLiteral("Convert when idle"), page);
   form->addRow(slowdown_);
   form->addRow(idle_);
   // Created hidden: the command lines are the same either way.
   not_auto_decoder_ = new QCheckBox(page);
   not_auto_decoder_->hide();
+  general_texts_.AddControl(1301, processes_label);
+  general_texts_.AddControl(1302, running_label);
+  general_texts_.AddControl(1303, overwrite_);
+  general_texts_.AddControl(1304, play_sound_);
+  general_texts_.AddControl(1305, sound_browse);
+  general_texts_.AddControl(1306, after_convert_);
+  general_texts_.AddControl(1311, after_label);
+  general_texts_.AddControl(1312, slowdown_);
+  general_texts_.AddControl(1313, idle_);
   connect(sound_browse, &QPushButton::clicked, this, [this] {
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), sound_path_->text(), QStringLiteral("WAV (*.wav);;*"));
     if (!chosen.isEmpty()) sound_path_->setText(chosen);
@@ -126,26 +151,31 @@ QWidget* PreferencesDialog::BuildGeneralPage() {
 QWidget* PreferencesDialog::BuildFilePage() {
   auto* page = new QWidget(this);
   auto* layout = new QVBoxLayout(page);
-  auto* scheme_box = new QGroupBox(Control(kFilePageId, 1401, "Naming scheme"), page);
+  auto* scheme_box = new QGroupBox(QStringLiteral("Naming scheme"), page);
   auto* scheme_layout = new QVBoxLayout(scheme_box);
   scheme_list_ = new QListWidget(scheme_box);
-  also_converter_ = new QCheckBox(Control(kFilePageId, 1402, "Configure to converter"), scheme_box);
+  also_converter_ = new QCheckBox(QStringLiteral("Configure to converter"), scheme_box);
   scheme_layout->addWidget(scheme_list_);
   scheme_layout->addWidget(also_converter_);
   layout->addWidget(scheme_box);
-  auto* chars = new QGroupBox(Control(kFilePageId, 1403, "Characters"), page);
+  auto* chars = new QGroupBox(QStringLiteral("Characters"), page);
   auto* form = new QFormLayout(chars);
-  illegal_ = new QCheckBox(Control(kFilePageId, 1404, "Replace illegal characters with"), chars);
+  illegal_ = new QCheckBox(QStringLiteral("Replace illegal characters with"), chars);
   illegal_replace_ = new QLineEdit(chars);
   illegal_replace_->setMaxLength(1);
   illegal_replace_->setMaximumWidth(40);
-  space_ = new QCheckBox(Control(kFilePageId, 1405, "Replace blanks with"), chars);
+  space_ = new QCheckBox(QStringLiteral("Replace blanks with"), chars);
   space_replace_ = new QLineEdit(chars);
   space_replace_->setMaxLength(1);
   space_replace_->setMaximumWidth(40);
   form->addRow(illegal_, illegal_replace_);
   form->addRow(space_, space_replace_);
   layout->addWidget(chars);
+  file_texts_.AddControl(1401, scheme_box);
+  file_texts_.AddControl(1402, also_converter_);
+  file_texts_.AddControl(1403, chars);
+  file_texts_.AddControl(1404, illegal_);
+  file_texts_.AddControl(1405, space_);
   return page;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/config/UserPrompt.h"
+#include "app/ui/DialogTexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -65,6 +66,9 @@ class PreferencesDialog : public QDialog {
   void KeepOnePriorityBox(QCheckBox* changed, QCheckBox* other);
 
   config::UserPrompt& prompt_;
+  DialogTexts texts_;
+  DialogTexts general_texts_;
+  DialogTexts file_texts_;
   QTabWidget* tabs_;
   QSpinBox* max_processes_;
   QSpinBox* max_running_;

@@ -26,16 +26,16 @@ using config::OptionGroup;
 // String-table ids of the sub-group titles.
 constexpr uint32_t kCropTitle = 158;
 constexpr uint32_t kPadTitle = 160;
-// Built-in group titles; the language layer has no entries of its own for them.
-const char* GroupTitle(OptionGroup group) {
+// String ids of the group titles.
+uint32_t GroupTitle(OptionGroup group) {
   switch (group) {
-    case OptionGroup::kVideo: return "Video";
-    case OptionGroup::kAudio: return "Audio";
-    case OptionGroup::kGeneral: return "General";
-    case OptionGroup::kTags: return "Tags";
-    case OptionGroup::kExpert: return "Expert";
+    case OptionGroup::kVideo: return 35710;
+    case OptionGroup::kAudio: return 35711;
+    case OptionGroup::kGeneral: return 35712;
+    case OptionGroup::kTags: return 35713;
+    case OptionGroup::kExpert: return 35714;
   }
-  return "General";
+  return 35712;
 }
 
 bool IsCropOption(std::string_view name) { return name.starts_with("crop"); }
@@ -145,7 +145,7 @@ void PropertyGrid::ShowProfiles(std::vector<ParameterSnapshot> shown) {
   auto group_item = [&](OptionGroup group) {
     QTreeWidgetItem*& item = groups[group];
     if (item == nullptr) {
-      item = new QTreeWidgetItem(tree_, {QString::fromUtf8(GroupTitle(group))});
+      item = new QTreeWidgetItem(tree_, {Text(GroupTitle(group))});
       item->setFirstColumnSpanned(true);
       item->setFont(0, group_font);
       item->setFlags(Qt::ItemIsEnabled);

@@ -1,6 +1,7 @@
 #include "app/ui/QtUserPrompt.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include "app/ui/CddbMatchDlg.h"
@@ -8,6 +9,10 @@
 
 namespace tonecast::ui {
 namespace {
+
+constexpr uint32_t kOkText = 1;
+constexpr uint32_t kYesText = 35715;
+constexpr uint32_t kNoText = 35716;
 
 QMessageBox::Icon IconOf(config::MessageKind kind) {
   switch (kind) {
@@ -33,11 +38,16 @@ bool QtUserPrompt::AskYesNo(std::string_view text, config::MessageKind kind) {
 }
 
 void QtUserPrompt::ShowMessage(std::string_view text, config::MessageKind kind) {
+  ShowCaptionedMessage(FromQt(ProgramTitle()), text, kind);
+}
+
+void QtUserPrompt::ShowCaptionedMessage(std::string_view caption, std::string_view text, config::MessageKind kind) {
+  const QString caption_copy = ToQt(caption);
   const QString copy = ToQt(text);
-  if (QThread::currentThread() == thread()) return ShowOnGuiThread(copy, kind);
+  if (QThread::currentThread() == thread()) return ShowOnGuiThread(caption_copy, copy, kind);
   // Queued, not waited for: the GUI thread may be joining the caller right now.
   QMetaObject::invokeMethod(
-      this, [this, copy, kind] { ShowOnGuiThread(copy, kind); }, Qt::QueuedConnection);
+      this, [this, caption_copy, copy, kind] { ShowOnGuiThread(caption_copy, copy, kind); }, Qt::QueuedConnection);
 }
 
 std::size_t QtUserPrompt::ChooseOne(std::string_view caption, std::span<const std::string> items) {
@@ -59,12 +69,15 @@ std::size_t QtUserPrompt::ChooseOnGuiThread(const QString& caption, const QStrin
 
 bool QtUserPrompt::AskOnGuiThread(const QString& text, config::MessageKind kind) {
   QMessageBox box(IconOf(kind), ProgramTitle(), text, QMessageBox::Yes | QMessageBox::No, owner_);
+  box.button(QMessageBox::Yes)->setText(Text(kYesText));
+  box.button(QMessageBox::No)->setText(Text(kNoText));
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
-void QtUserPrompt::ShowOnGuiThread(const QString& text, config::MessageKind kind) {
-  QMessageBox box(IconOf(kind), ProgramTitle(), text, QMessageBox::Ok, owner_);
+void QtUserPrompt::ShowOnGuiThread(const QString& caption, const QString& text, config::MessageKind kind) {
+  QMessageBox box(IconOf(kind), caption, text, QMessageBox::Ok, owner_);
+  box.button(QMessageBox::Ok)->setText(Text(kOkText));
   box.exec();
 }
 

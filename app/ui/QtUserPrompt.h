@@ -18,12 +18,13 @@ class QtUserPrompt : public QObject, public config::UserPrompt {
 
   bool AskYesNo(std::string_view text, config::MessageKind kind) override;
   void ShowMessage(std::string_view text, config::MessageKind kind) override;
+  void ShowCaptionedMessage(std::string_view caption, std::string_view text, config::MessageKind kind) override;
   // The CDDB match chooser.
   std::size_t ChooseOne(std::string_view caption, std::span<const std::string> items) override;
 
  private:
   bool AskOnGuiThread(const QString& text, config::MessageKind kind);
-  void ShowOnGuiThread(const QString& text, config::MessageKind kind);
+  void ShowOnGuiThread(const QString& caption, const QString& text, config::MessageKind kind);
   std::size_t ChooseOnGuiThread(const QString& caption, const QStringList& items);
 
   QPointer<QWidget> owner_;

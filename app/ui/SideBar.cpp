@@ -61,13 +61,21 @@ QString StripColon(QString text) {
 
 SideBar::SideBar(config::ProfileList& profiles, conversion::JobList& jobs, config::UserPrompt& prompt,
                  QWidget* parent)
-    : QWidget(parent), profiles_(profiles), jobs_(jobs), prompt_(prompt) {
+    : QWidget(parent), profiles_(profiles), jobs_(jobs), prompt_(prompt), name_dialog_texts_(kSaveProfileDialogId) {
+  const auto keep = [](QString& text) { return [&text](const QString& shown) { text = shown; }; };
+  name_dialog_texts_.SetCaptionText(QStringLiteral("Save Profile"), keep(name_dialog_.caption));
+  name_dialog_texts_.AddText(kSaveDialogNameLabel, QStringLiteral("Profile name:"), keep(name_dialog_.label));
+  name_dialog_texts_.AddText(1, QStringLiteral("OK"), keep(name_dialog_.ok));
+  name_dialog_texts_.AddText(2, QStringLiteral("Cancel"), keep(name_dialog_.cancel));
   ask_name_ = [this](const QString& caption, const QString& initial) -> std::optional<QString> {
-    bool ok = false;
-    const QString label = DialogText(config::DialogControlKey(kSaveProfileDialogId, kSaveDialogNameLabel), "Profile name:");
-    const QString name = QInputDialog::getText(this, caption, label, QLineEdit::Normal, initial, &ok);
-    if (!ok) return std::nullopt;
-    return name;
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(name_dialog_.label);
+    dialog.setOkButtonText(name_dialog_.ok);
+    dialog.setCancelButtonText(name_dialog_.cancel);
+    dialog.setTextValue(initial);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
   };
 
   auto* layout = new QVBoxLayout(this);
@@ -150,6 +158,7 @@ void SideBar::Retranslate() {
   channels_box_->setItemText(1, Text(kStereoText));
   channels_caption_->setText(Text(kChannelsLabel));
   profile_menu_button_->setToolTip(MenuText(kCommandSaveAs, "Save as..."));
+  name_dialog_texts_.Apply();
   UpdateCaptions();
   grid_->Retranslate();
 }
@@ -351,7 +360,7 @@ ProfileCommandResult SideBar::SaveProfile() {
 ProfileCommandResult SideBar::SaveProfileAs() {
   const std::optional<std::string> path = ChosenPath();
   if (!path || edited_ == nullptr) return ProfileCommandResult::kRefused;
-  const QString caption = DialogText(config::DialogCaptionKey(kSaveProfileDialogId), "Save Profile");
+  const QString caption = name_dialog_.caption;
   const ProfileCommandResult result =
       RunNameDialog(caption, ToQt(edited_->GetName()), [&](const std::string& name) {
         return profiles_.SaveAs(*path, name, *edited_, prompt_);

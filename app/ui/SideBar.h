@@ -14,6 +14,7 @@
 #include "app/config/ProfileList.h"
 #include "app/config/QuickSettings.h"
 #include "app/conversion/JobList.h"
+#include "app/ui/DialogTexts.h"
 
 class QComboBox;
 class QLabel;
@@ -103,6 +104,11 @@ class SideBar : public QWidget {
   config::UserPrompt& prompt_;
   std::unique_ptr<config::Profile> edited_;
   NameAsker ask_name_;
+  // The texts of the name dialog, kept up to date through its dialog entries.
+  struct NameDialogTexts {
+    QString caption, label, ok, cancel;
+  } name_dialog_;
+  DialogTexts name_dialog_texts_;
   bool showing_ = false;  // widgets are being filled, not edited by the user
   // The shown profile's value is "Auto" (the caption says so) until the slider moves.
   bool sample_rate_auto_ = false;

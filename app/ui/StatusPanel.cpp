@@ -22,7 +22,7 @@ constexpr int kMaxLogLines = 5000;
 
 }  // namespace
 
-StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
+StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent), texts_(kStatusPanelId) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 2, 6, 4);
   layout->setSpacing(4);
@@ -38,6 +38,8 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
   log_toggle_ = new QToolButton(this);
   log_toggle_->setCheckable(true);
   log_toggle_->setAutoRaise(true);
+  log_toggle_->setToolTip(QStringLiteral("Show log"));
+  texts_.AddText(kLogToggleId, log_toggle_->toolTip(), [this](const QString& text) { log_toggle_->setToolTip(text); });
   log_toggle_->setIcon(QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
   row->addWidget(overall_bar_);
   row->addWidget(status_label_, 1);
@@ -62,9 +64,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
   Retranslate();
 }
 
-void StatusPanel::Retranslate() {
-  log_toggle_->setToolTip(DialogText(config::DialogControlKey(kStatusPanelId, kLogToggleId), "Show log"));
-}
+void StatusPanel::Retranslate() { texts_.Apply(); }
 
 void StatusPanel::ShowStatus(std::string text) { emit StatusQueued(ToQt(text)); }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/conversion/ConverterSinks.h"
+#include "app/ui/DialogTexts.h"
 
 class QLabel;
 class QProgressBar;
@@ -44,6 +45,7 @@ class StatusPanel : public QWidget, public conversion::StatusSink, public conver
   QProgressBar* overall_bar_;
   QLabel* status_label_;
   QToolButton* log_toggle_;
+  DialogTexts texts_;
   QTextEdit* log_view_;
 };
 

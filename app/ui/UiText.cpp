@@ -12,11 +12,6 @@ QString MenuText(uint32_t key, const char* english) {
   return text.empty() ? QString::fromUtf8(english) : ToQt(text);
 }
 
-QString DialogText(uint32_t key, const char* english) {
-  const std::string text = config::LanguageManager::Shared().GetDialogText(key);
-  return text.empty() ? QString::fromUtf8(english) : ToQt(text);
-}
-
 QString ProgramTitle() {
   // Read once: the product name is fixed for the program's run.
   static const QString title = [] {

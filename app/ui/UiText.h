@@ -11,8 +11,6 @@ namespace tonecast::ui {
 QString Text(uint32_t id);
 // A menu entry's text, or `english` when the language has none.
 QString MenuText(uint32_t key, const char* english);
-// A dialog entry's text, or `english` when the language has none.
-QString DialogText(uint32_t key, const char* english);
 // "Tonecast", or the product name when one is set.
 QString ProgramTitle();
 

@@ -7,6 +7,7 @@
 #include "app/config/BuiltinStrings.h"
 #include "app/config/FileProfile.h"
 #include "app/config/LanguageFile.h"
+#include "app/config/LanguageTranslation.h"
 #include "tests/config/ScratchFolder.h"
 
 namespace tonecast::config {
@@ -44,6 +45,40 @@ TEST(ShippedLanguages, EveryTextOfTheBuiltInTableIsTranslated) {
       }
     }
     EXPECT_EQ(ids.size(), BuiltinStringTable().size()) << name << " has ids the program does not know";
+  }
+}
+
+LanguageFile ShippedLanguage(const char* name) {
+  return ParseLanguageLines(LanguageLinesToUtf8(LinesOf(kResources / "lang" / (std::string(name) + ".lang"))));
+}
+
+std::set<uint32_t> KeysOf(const std::vector<LanguageEntry>& entries) {
+  std::set<uint32_t> keys;
+  for (const LanguageEntry& entry : entries) keys.insert(entry.id);
+  return keys;
+}
+
+// English.lang lists every dialog text of the program (the desktop tests hold it
+// to the live dialogs); German and French translate each of them, and translate
+// the same menu commands and popups: a language that lacks one shows English there.
+TEST(ShippedLanguages, DialogAndMenuEntriesAreComplete) {
+  const LanguageFile english = ShippedLanguage("English");
+  ASSERT_FALSE(english.dialogs.empty());
+  EXPECT_TRUE(english.menus.empty()) << "English menus are the program's own texts";
+  const LanguageFile german = ShippedLanguage("German");
+  ASSERT_FALSE(german.menus.empty());
+  for (const char* name : {"German", "French"}) {
+    const LanguageFile file = ShippedLanguage(name);
+    for (const LanguageEntry& entry : english.dialogs) {
+      const std::string* text = FindLastEntry(file.dialogs, entry.id);
+      ASSERT_NE(text, nullptr) << name << " lacks dialog entry " << std::hex << entry.id;
+      EXPECT_FALSE(text->empty()) << name << " dialog entry " << std::hex << entry.id;
+      // A combo box's items are one text: the same number of items.
+      EXPECT_EQ(SplitComboItems(*text).size(), SplitComboItems(entry.text).size()) << name << " " << std::hex << entry.id;
+    }
+    EXPECT_EQ(KeysOf(file.dialogs), KeysOf(english.dialogs)) << name << " has dialog entries the program does not know";
+    EXPECT_EQ(KeysOf(file.menus), KeysOf(german.menus)) << name << " and German translate different menu items";
+    for (const LanguageEntry& entry : file.menus) EXPECT_FALSE(entry.text.empty()) << name << " " << std::hex << entry.id;
   }
 }
 

@@ -6,7 +6,12 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -136,12 +141,20 @@ class RecordingPrompt : public config::UserPrompt {
  public:
   bool AskYesNo(std::string_view, config::MessageKind) override { return false; }
   void ShowMessage(std::string_view text, config::MessageKind) override { messages.emplace_back(text); }
+  void ShowCaptionedMessage(std::string_view caption, std::string_view text, config::MessageKind kind) override {
+    captions.emplace_back(caption);
+    ShowMessage(text, kind);
+  }
   std::vector<std::string> messages;
+  std::vector<std::string> captions;  // of the messages shown under a caption of their own
 };
 
 class ScriptedFrontEnd : public EndOfRunFrontEnd {
  public:
-  void PlaySoundAsync(const std::string& path) override { sounds.push_back(path); }
+  std::string PlaySoundAsync(const std::string& path) override {
+    sounds.push_back(path);
+    return sound_problem;
+  }
   bool RunCountdown(const CountdownTexts& texts, Countdown& countdown) override {
     shown.push_back(texts);
     first_display = countdown.Display();
@@ -150,6 +163,7 @@ class ScriptedFrontEnd : public EndOfRunFrontEnd {
   void CloseProgram() override { ++closes; }
 
   bool confirm = true;
+  std::string sound_problem;  // what PlaySoundAsync answers
   std::vector<std::string> sounds;
   std::vector<CountdownTexts> shown;
   std::string first_display;
@@ -219,6 +233,7 @@ TEST_F(AfterConversionTest, RefusalsAreReportedAndTheActionIsStillAttempted) {
   logind.SetAnswer("no");
   EXPECT_EQ(Handle(0), EndOfRunOutcome::kActionDone);
   EXPECT_EQ(prompt.messages, std::vector<std::string>{"The operation failed with error 0x00000522."});
+  EXPECT_EQ(prompt.captions, std::vector<std::string>{"Error"});
   EXPECT_EQ(logind.Calls(), (std::vector<std::string>{"CanPowerOff", "PowerOff"}));
 
   prompt.messages.clear();
@@ -226,6 +241,30 @@ TEST_F(AfterConversionTest, RefusalsAreReportedAndTheActionIsStillAttempted) {
   logind.RefuseActions();
   EXPECT_EQ(Handle(1), EndOfRunOutcome::kActionFailed);
   EXPECT_EQ(prompt.messages, std::vector<std::string>{"The operation failed with error 0x00000522."});
+}
+
+// A sound that cannot be played is said wherever the program goes on afterwards,
+// never in front of a countdown or an action that went ahead.
+TEST_F(AfterConversionTest, ASilentSoundIsSaidUnlessTheActionWentAhead) {
+  front_end.sound_problem = "No audio output is available.";
+  const std::string said = "The notification sound “/sounds/hint1.wav” was not played.\nNo audio output is available.";
+  EXPECT_EQ(Handle(4, true), EndOfRunOutcome::kNothing);
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{said});
+
+  prompt.messages.clear();
+  front_end.confirm = false;
+  EXPECT_EQ(Handle(3, true), EndOfRunOutcome::kCancelled);
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{said});
+
+  prompt.messages.clear();
+  front_end.confirm = true;
+  EXPECT_EQ(Handle(3, true), EndOfRunOutcome::kActionDone);
+  EXPECT_TRUE(prompt.messages.empty());
+
+  front_end.sound_problem.clear();
+  EXPECT_EQ(Handle(4, true), EndOfRunOutcome::kNothing);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(front_end.sounds.size(), 4u);
 }
 
 TEST(AfterConversionWithoutBus, AnUnreachableBusIsAnErrorNotASilentSuccess) {
@@ -250,13 +289,36 @@ TEST(CountdownTest, RunsOutAfterThirtySecondsOfTicks) {
 
 TEST(OpenFolderTest, ReportsAFolderTheOpenerCannotOpen) {
   RecordingPrompt prompt;
-  // "test -d FOLDER" stands in for the opener: it succeeds only for a folder.
-  EXPECT_TRUE(OpenFolder("/tmp", prompt, {"test", "-d"}));
+  EXPECT_TRUE(OpenFolder("/tmp", prompt, BuiltinTextLookup(), {"true"}));
   EXPECT_TRUE(prompt.messages.empty());
-  EXPECT_FALSE(OpenFolder("/no such folder", prompt, {"test", "-d"}));
-  EXPECT_FALSE(OpenFolder("/tmp", prompt, {"/no/such/opener"}));
+  EXPECT_FALSE(OpenFolder("/no such folder", prompt, BuiltinTextLookup(), {"true"}));
+  EXPECT_FALSE(OpenFolder("/tmp", prompt, BuiltinTextLookup(), {"/no/such/opener"}));
   EXPECT_EQ(prompt.messages, (std::vector<std::string>{"Can't open folder \"/no such folder\"",
                                                         "Can't open folder \"/tmp\""}));
+}
+
+// The opener runs on while the call returns: here it blocks on a pipe that only this
+// test feeds after OpenFolder has come back. A call that waited would never return.
+TEST(OpenFolderTest, DoesNotWaitForTheOpener) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tonecast-open-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path gate = folder / "gate";
+  const std::filesystem::path done = folder / "done";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  RecordingPrompt prompt;
+  EXPECT_TRUE(OpenFolder(folder, prompt, BuiltinTextLookup(),
+                         {"sh", "-c", "cat \"$1/gate\" > \"$1/done\"", "opener"}));
+  EXPECT_TRUE(prompt.messages.empty());
+  {
+    std::ofstream release(gate);  // opens once the opener reads: it is still running
+    release << "go\n";
+  }
+  std::error_code error;
+  for (int i = 0; i < 500 && std::filesystem::file_size(done, error) != 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(std::filesystem::file_size(done, error), 3u);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -351,6 +352,24 @@ TEST_F(PlayerTest, SoundPlaysBesideThePreview) {
   EXPECT_EQ(avp_last_error(), AVP_ERROR_NOT_MEDIA);
   avp_deinit();
   EXPECT_GE(FindRun(ReadS16(sound_output), DecodeS16(source, 2)), 0);
+}
+
+// The sound that ships as the default of "last_wavopenpath" is a sound the
+// library plays, from its first sample to its last.
+TEST_F(PlayerTest, TheShippedNotificationSoundPlays) {
+  const std::filesystem::path shipped = std::filesystem::path(TONECAST_PROGRAM_DIR_BUILT) / "wav" / "hint1.wav";
+  ASSERT_TRUE(std::filesystem::exists(shipped));
+  const std::string copy = PlayerMedia::Get() / "hint1.wav";  // decoding writes beside the file
+  std::filesystem::copy_file(shipped, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::vector<int16_t> expected = DecodeS16(copy, 2);
+  ASSERT_GT(NonZeroFrom(expected, 0), 44100);  // most of its 0.9 s is sound
+  const std::string output = RouteAudioTo("hint.raw");
+  ASSERT_NE(avp_play_sound(copy.c_str()), 0);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (FindRun(ReadS16(output), expected) < 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GE(FindRun(ReadS16(output), expected), 0);
 }
 
 }  // namespace

@@ -8,8 +8,26 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <map>
+#include <functional>
+#include <QToolButton>
+#include <QTabWidget>
+#include <QTabBar>
+#include <QGroupBox>
+#include <QComboBox>
 
 #include "app/config/LanguageManager.h"
+#include "app/ui/CdFunctionIds.h"
+#include "app/config/SkinManager.h"
+#include "app/config/LanguageTranslation.h"
+#include "app/config/LanguageFile.h"
+#include "app/ui/UiText.h"
+#include "app/ui/SideBar.h"
+#include "app/ui/PreferencesDialog.h"
+#include "app/ui/OutputPanel.h"
+#include "app/ui/MenuTranslation.h"
+#include "app/ui/DialogTexts.h"
+#include "app/config/SettingsStore.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
@@ -42,6 +60,14 @@ uint32_t LanguageCommand(const char* name) {
     if (QString::fromStdString(item.name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return item.command;
   }
   return 0;
+}
+
+config::LanguageFile ShippedLanguage(const char* name) {
+  QFile file(QStringLiteral(TONECAST_SOURCE_DIR "/resources/lang/") + name + ".lang");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::vector<std::string> lines;
+  for (const QByteArray& line : file.readAll().split('\n')) lines.push_back(line.toStdString());
+  return config::ParseLanguageLines(config::LanguageLinesToUtf8(std::move(lines)));
 }
 
 }  // namespace
@@ -164,6 +190,136 @@ void MainWindowTest::menuTextsFollowALanguageSwitch() {
   QVERIFY(window.ChooseLanguage(english));
   QCOMPARE(window.MenuTitles(), (QStringList{"&File", "&Edit", "&Action", "&Tools", "&Help"}));
   QCOMPARE(window.MenuAction(command::kEncode)->text(), QString("&Encode Checked Items"));
+}
+
+void MainWindowTest::helpPageFollowsTheLanguageAndAboutTheVersionSetting() {
+  const std::filesystem::path program = TONECAST_PROGRAM_DIR_BUILT;
+  config::LanguageManager& language = config::LanguageManager::Shared();
+  QVERIFY(language.SetLanguage("German"));
+  QVERIFY(HelpPagePath(program, "index.html").endsWith("/help/index_de.html"));
+  QVERIFY(HelpPagePath(program, "support.html").endsWith("/help/support.html"));  // none of its own
+  QVERIFY(language.SetLanguage("French"));
+  QVERIFY(HelpPagePath(program, "index.html").endsWith("/help/index_fr.html"));
+  QVERIFY(language.SetLanguage("English"));
+  QVERIFY(HelpPagePath(program, "index.html").endsWith("/help/index.html"));
+
+  config::SettingsStore& settings = config::SettingsStore::Default();
+  settings.WriteString("version", "7.1 (test build)");
+  QCOMPARE(AboutVersion(), QString("7.1 (test build)"));
+  settings.WriteString("version", "");
+  QVERIFY(!AboutVersion().isEmpty());
+  QVERIFY(AboutVersion() != QString("7.1 (test build)"));
+}
+
+// Every text of the menus and dialogs is translated. Dialog texts are listed in
+// English.lang with the program's own English text (the shipped-language check
+// holds German and French against that list); menu texts, which English leaves to
+// the program (a context menu may word a command unlike the menu bar), must have
+// their entries in German.lang and French.lang.
+void MainWindowTest::everyMenuAndDialogTextIsTranslated() {
+  QVERIFY(config::LanguageManager::Shared().SetLanguage("English"));
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  window.Profiles().WaitUntilLoaded();
+  PreferencesDialog preferences(prompt, &window);
+
+  std::map<uint32_t, QString> menu_texts;
+  const auto skipped = [](uint32_t command) {
+    // Names (languages, skins, drives), and items whose texts are string entries.
+    return (command >= config::kFirstLanguageCommand && command < config::kFirstSkinCommand + 100) ||
+           (command >= command::kFirstDrive && command <= command::kLastDrive) ||
+           (command >= command::kAfterShutDown && command <= command::kAfterShutDown + 4) ||
+           command == command::kOpenDiscImage;
+  };
+  std::function<void(const QList<QAction*>&, uint32_t&)> walk = [&](const QList<QAction*>& actions, uint32_t& popup) {
+    for (QAction* action : actions) {
+      if (action->isSeparator()) continue;
+      if (QMenu* submenu = action->menu()) {
+        menu_texts[popup++] = action->text();
+        walk(submenu->actions(), popup);
+      } else if (!skipped(CommandIdOf(action))) {
+        menu_texts[CommandIdOf(action)] = action->text();
+      }
+    }
+  };
+  const std::pair<Function, std::pair<uint32_t, uint32_t>> functions[] = {
+      {Function::kConverter, {kConverterMenuId, kConverterContextMenuId}},
+      {Function::kRipper, {kRipperMenuId, kRipperContextMenuId}},
+      {Function::kCreator, {kCreatorMenuId, kCreatorContextMenuId}}};
+  for (const auto& [function, menus] : functions) {
+    QVERIFY(window.SwitchFunction(function));
+    uint32_t popup = config::FirstPopupNumber(menus.first);
+    walk(window.menuBar()->actions(), popup);
+    QMenu* context = window.BuildListContextMenu();
+    popup = config::FirstPopupNumber(menus.second);
+    walk(context->actions(), popup);
+    delete context;
+  }
+  QVERIFY(window.SwitchFunction(Function::kConverter));
+  auto* profile_button = window.Side()->findChild<QToolButton*>();
+  QMetaObject::invokeMethod(profile_button->menu(), "aboutToShow");
+  for (QAction* action : profile_button->menu()->actions()) menu_texts[CommandIdOf(action)] = action->text();
+  QVERIFY(menu_texts.size() > 60);
+
+  QStringList missing;
+  for (const char* name : {"German", "French"}) {
+    const config::LanguageFile translation = ShippedLanguage(name);
+    for (const auto& [key, text] : menu_texts) {
+      const std::string* entry = config::FindLastEntry(translation.menus, key);
+      if (entry == nullptr || entry->empty()) missing << QString::asprintf("%s lacks #M%X# (%s)", name, key, qPrintable(text));
+    }
+  }
+  const config::LanguageFile english = ShippedLanguage("English");
+  const auto dialog_entries = DialogTexts::LiveEntries();
+  QVERIFY(dialog_entries.size() > 20);  // the panels, the tool bar and the preferences
+  for (const auto& [key, text] : dialog_entries) {
+    const std::string* entry = config::FindLastEntry(english.dialogs, key);
+    if (entry == nullptr || *entry != text) {
+      missing << QString::asprintf("English.lang should hold #D%X# \"%s\"", key, config::EncodeLanguageEscapes(text).c_str());
+    }
+  }
+  QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+}
+
+// Dialog entries reach labels, buttons, group boxes, tabs and combo boxes (one
+// LF-separated text), and a switch back to a language without them shows the
+// built-in English texts again.
+void MainWindowTest::dialogEntriesReachTheControlsAndLeaveWithTheLanguage() {
+  config::LanguageManager& language = config::LanguageManager::Shared();
+  QVERIFY(language.SetLanguage("English"));
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  const uint32_t german = LanguageCommand("German");
+  QVERIFY(window.ChooseLanguage(german));
+  QCOMPARE(window.FunctionTabs()->tabText(0), QString("Konverter"));
+  const auto* folder_label = window.Output()->findChild<QLabel*>();
+  QCOMPARE(folder_label->text(), QString("Ausgabeordner:"));
+  {
+    PreferencesDialog preferences(prompt, &window);
+    QCOMPARE(preferences.windowTitle(), QString("Einstellungen"));
+    QCOMPARE(preferences.Pages()->tabText(0), QString("Allgemein"));
+    QComboBox* after = preferences.AfterConvertBox();
+    QCOMPARE(after->count(), 5);
+    QCOMPARE(after->itemText(4), QString("Nichts tun"));
+    QCOMPARE(preferences.findChild<QGroupBox*>()->title(), QString("Benennungsschema"));
+  }
+  QVERIFY(window.ChooseLanguage(LanguageCommand("English")));
+  QCOMPARE(window.FunctionTabs()->tabText(0), QString("Converter"));
+  QCOMPARE(folder_label->text(), QString("Output folder:"));
+  PreferencesDialog preferences(prompt, &window);
+  QCOMPARE(preferences.AfterConvertBox()->itemText(4), QString("Nothing"));
+}
+
+// Qt's own dialogs (a file chooser, a standard button) speak the language too.
+void MainWindowTest::qtDialogsFollowTheLanguage() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("French")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Annuler"));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("German")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+  QVERIFY(window.ChooseLanguage(LanguageCommand("English")));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
 }
 
 }  // namespace tonecast::ui::testing

@@ -266,4 +266,41 @@ void ScreenshotTool::cdRipper() {
   }
 }
 
+// The converter's main window, with a job's log and the property grid showing, and
+// every page of the preferences, in German and French.
+void ScreenshotTool::converterInEachLanguage() {
+  QTemporaryDir work;
+  for (const char* language : {"German", "French"}) {
+    ScriptedPrompt prompt;
+    MainWindow::Options options;
+    options.program_folder = TONECAST_PROGRAM_DIR_BUILT;
+    options.converter_program = TONECAST_FAKE_CONVERTER;
+    options.prompt = &prompt;
+    MainWindow window(options);
+    for (const config::LanguageManager::MenuItem& item : config::LanguageManager::Shared().LanguageMenu()) {
+      if (item.name == language) window.ChooseLanguage(item.command);
+    }
+    window.resize(1100, 700);
+    window.Profiles().WaitUntilLoaded();
+    window.SwitchFunction(Function::kConverter);
+    window.Output()->SetFolder(work.path() + "/out");
+    const QString a = CopySample("tone-a440.wav", work.path(), "Morning Tone.wav");
+    const QString b = CopySample("tone-e660.mp3", work.path(), "Evening Tone.mp3");
+    window.AddFiles({a, b});
+    while (!window.AddingDone()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.Jobs().UnselectAll();
+    window.Jobs().SetSelected(0, true);
+    window.ListView()->SyncSelectionFromList();
+    window.Status()->SetLogVisible(true);
+    window.RefreshTick();
+    const QString suffix = QString::fromLatin1(language).left(2).toLower();
+    Save(window, "converter-" + suffix);
+    PreferencesDialog preferences(prompt, &window);
+    for (int page = 0; page < preferences.Pages()->count(); ++page) {
+      preferences.Pages()->setCurrentIndex(page);
+      Save(preferences, QStringLiteral("preferences-page%1-").arg(page) + suffix);
+    }
+  }
+}
+
 }  // namespace tonecast::ui::testing

@@ -14,6 +14,10 @@ class MainWindowTest : public QObject {
   void folderAndDropAddOnlyFiles();
   void removeAndClearEmptyTheList();
   void menuTextsFollowALanguageSwitch();
+  void helpPageFollowsTheLanguageAndAboutTheVersionSetting();
+  void everyMenuAndDialogTextIsTranslated();
+  void dialogEntriesReachTheControlsAndLeaveWithTheLanguage();
+  void qtDialogsFollowTheLanguage();
 };
 
 // Encode, progress, pause, stop through the scheduler with the stand-in converter.
@@ -139,6 +143,7 @@ class ScreenshotTool : public QObject {
   void mainWindow();
   void cdRipper();
   void playerMidPlay();
+  void converterInEachLanguage();
 };
 
 }  // namespace tonecast::ui::testing
