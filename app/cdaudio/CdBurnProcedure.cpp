@@ -490,6 +490,10 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
   burnkit::CBurnHelper helper;
   helper.SetCdText(cd_text_);
   helper.SetTrackGaps(track_gaps_.empty() ? nullptr : track_gaps_.data());
+  // The data track is compared with what was streamed: an image made again would
+  // carry other dates.
+  burnkit::WrittenDataDigest written_data;
+  if (choices_.verify && data_tree_ != nullptr) helper.SetDataDigest(&written_data);
   int32_t disc_type = burnkit::kDiscAudio;
   if (data_tree_ != nullptr) disc_type = tracks.empty() ? burnkit::kDiscData : burnkit::kDiscCdExtra;
   stopped_during_burn_ = false;
@@ -510,15 +514,20 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
     Fail(failure);
     return CopyResult::kFailed;
   }
-  // The audio of an audio CD or of a CD-Extra's first session is read back; a data
-  // track's image carries the time it was made, so it is not compared.
-  if (choices_.verify && (disc_type == burnkit::kDiscAudio || disc_type == burnkit::kDiscCdExtra)) {
+  if (choices_.verify) {
     ShowStatus(Text(burn_text::kVerifying));
-    burnkit::VerifyReport report{};
-    // A CD-Extra's audio session always has 2-second pregaps.
-    const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
-    burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
-                               track_gaps_.empty() ? nullptr : track_gaps_.data(), &replies, &report);
+    burnkit::VerifyReport report{burnkit::kVerifyEqual, 0, 0};
+    if (!tracks.empty()) {
+      // A CD-Extra's audio session always has 2-second pregaps.
+      const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
+      burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
+                                 track_gaps_.empty() ? nullptr : track_gaps_.data(), &replies, &report);
+    }
+    if (report.result == burnkit::kVerifyEqual && data_tree_ != nullptr) {
+      // The data track follows a CD-Extra's audio tracks; on a data disc it is the first.
+      const auto track = static_cast<int32_t>(disc_type == burnkit::kDiscCdExtra ? tracks.size() + 1 : 1);
+      burnkit::VerifyDataTrack(choices_.recorder, &written_data, track, &replies, &report);
+    }
     switch (report.result) {
       case burnkit::kVerifyEqual: ShowStatus(Text(burn_text::kVerified)); break;
       case burnkit::kVerifyStopped: return CopyResult::kStoppedDuringBurn;

@@ -280,6 +280,48 @@ TEST_F(BurnCompilation, VerifyFindsADifferencePlantedBetweenWriteAndReadBack) {
   EXPECT_EQ(unchecked.Finish(), 0) << unchecked.Output();
 }
 
+TEST_F(BurnCompilation, VerifyFindsADifferencePlantedInADataTrack) {
+  std::filesystem::create_directory(File("files"));
+  std::string notes(100000, '\0');
+  for (size_t i = 0; i < notes.size(); ++i) notes[i] = static_cast<char>(i * 13 + 5);
+  std::ofstream(File("files/notes.bin"), std::ios::binary) << notes;
+  MakeTone("a.flac", "2");
+  // A CD-Extra's data track lies where a clean burn's sheet puts track 2.
+  WavecastRun clean({"burn", "--recorder", "image:" + File("x.cue"), "--audio", File("a.flac"), "--data",
+                     File("files")});
+  ASSERT_EQ(clean.Finish(), 0) << clean.Output();
+  EXPECT_NE(clean.Output().find("Verified: the disc holds what was written."), std::string::npos) << clean.Output();
+  const std::string sheet = ReadBytes(File("x.cue"));
+  const size_t index = sheet.find("INDEX 01 ", sheet.find("TRACK 02 MODE2"));
+  ASSERT_NE(index, std::string::npos) << sheet;
+  const int minutes = std::stoi(sheet.substr(index + 9, 2));
+  const int seconds = std::stoi(sheet.substr(index + 12, 2));
+  const int frames = std::stoi(sheet.substr(index + 15, 2));
+  const int dataStart = (minutes * 60 + seconds) * 75 + frames;
+
+  struct Case {
+    std::vector<std::string> content;
+    int sector;
+    int track;
+  };
+  const std::vector<Case> cases = {
+      {{"--data", File("files")}, 20, 1},
+      {{"--audio", File("a.flac"), "--data", File("files")}, dataStart + 20, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"burn", "--recorder",
+                                          "image:" + File("p.cue") + "?flip-read=" + std::to_string(c.sector)};
+    arguments.insert(arguments.end(), c.content.begin(), c.content.end());
+    WavecastRun planted(arguments);
+    EXPECT_EQ(planted.Finish(), 1) << planted.Output();
+    const std::string said = "Verify failed: sector " + std::to_string(c.sector) + " (track " +
+                             std::to_string(c.track) + ") differs from what was written.";
+    EXPECT_NE(planted.Output().find(said), std::string::npos) << planted.Output();
+    EXPECT_EQ(planted.Output().find("Burn successful"), std::string::npos) << planted.Output();
+  }
+  EXPECT_TRUE(BurnLeftovers().empty());
+}
+
 TEST_F(BurnCompilation, CtrlCStopsEveryStageAndLeavesNoTemporaryFile) {
   // Long enough that the encode is still running when the signal comes.
   Make({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1500", "-c:a", "flac", File("long.flac")});
