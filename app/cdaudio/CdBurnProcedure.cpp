@@ -293,6 +293,7 @@ bool CdBurnProcedure::PrepareTemporaryFolder() {
 
 void CdBurnProcedure::Run() {
   busy_ = true;
+  MediaPollPause::Hold poll_paused(choices_.poll_pause);
   const bool encode = list_.Count() > 0;
   const bool data_compilation = encode && choices_.kind == CompilationKind::kDataDisc;
   data_tree_ = choices_.data_tree;
@@ -385,6 +386,7 @@ void CdBurnProcedure::Run() {
   RemoveTemporaryFiles();
   if (drive_locked_.exchange(false)) choices_.recorder->Unlock();
   skip_disc_check_ = false;
+  poll_paused = MediaPollPause::Hold();  // the poll may read the new disc from here on
   ShowStatus("");
   events_.Progress(0);
   busy_ = false;

@@ -25,6 +25,7 @@
 #include "app/cdaudio/BurnProgress.h"
 #include "app/cdaudio/CdCreatorList.h"
 #include "app/cdaudio/DiscWaiting.h"
+#include "app/cdaudio/RecorderMediaPoll.h"
 #include "app/config/UserPrompt.h"
 #include "app/conversion/JobRowText.h"
 #include "burnkit/BurnHelper.h"
@@ -64,6 +65,9 @@ struct CdBurnChoices {
   std::filesystem::path burn_temp;  // "burntemp": the burn's own folder is made in it
   std::filesystem::path converter;  // empty: xcoder beside the program
   std::filesystem::path working_directory;
+  // The front end's media poll stays off the recorder while the procedure runs
+  // (null: no poll to pause). Must outlive the burn.
+  MediaPollPause* poll_pause = nullptr;
 };
 
 // What the front end is told besides questions and messages. Calls come from the
