@@ -248,6 +248,9 @@ bool CdBurnProcedure::CheckAtStart() {
   }
   skip_disc_check_ = false;
   erase_agreed_ = false;
+  // The disc in the drive is a source: it is checked per copy, once it went out.
+  source_on_recorder_ = AnySourceOnRecorderDrive();
+  if (source_on_recorder_) return true;
   const int32_t checked = CheckDiscForBurn(choices_.recorder, SectorsNeededOnDisc(sectors));
   if (checked == kDiscRewritableNotEmpty &&
       prompt_.AskYesNo(Text(burn_text::kAskEraseDisc), MessageKind::kWarning)) {
@@ -277,6 +280,14 @@ bool CdBurnProcedure::CheckAtStart() {
     drive_locked_ = true;
   }
   return true;
+}
+
+bool CdBurnProcedure::AnySourceOnRecorderDrive() {
+  const conversion::JobList::LockedRows rows = list_.Jobs().LockRows();
+  for (int row = 0; row < rows.Count(); ++row) {
+    if (SourceOnRecorderDrive(rows.JobAt(row).source_path, choices_.recorder)) return true;
+  }
+  return false;
 }
 
 bool CdBurnProcedure::PrepareTemporaryFolder() {
@@ -329,6 +340,8 @@ void CdBurnProcedure::Run() {
           if (!rows.JobAt(row).output_path.empty()) temporary_files_.emplace_back(rows.JobAt(row).output_path);
         }
       }
+      // Everything is read: the source disc makes room for a blank one.
+      if (!stop_requested_ && source_on_recorder_) Eject();
       std::vector<int> rows;
       go_on = !stop_requested_ && CollectResults(&tracks, &rows, data_compilation);
       for (int row = 0; row < list_.Count(); ++row) events_.EntryChanged(row);

@@ -123,6 +123,7 @@ class CdBurnProcedure {
   enum class CopyResult { kSucceeded, kFailed, kCancelled, kStoppedDuringBurn };
 
   bool CheckAtStart();
+  bool AnySourceOnRecorderDrive();
   bool PrepareTemporaryFolder();
   // The encoded entries' files (as track records), in row order; data_files: they
   // are a data disc's files, not audio tracks.
@@ -154,6 +155,9 @@ class CdBurnProcedure {
   std::atomic<bool> skip_disc_check_{false};
   std::atomic<bool> erase_agreed_{false};  // the disc in the drive may be erased
   std::atomic<bool> drive_locked_{false};
+  // An entry is read from the recorder's own drive: its disc stays in until every
+  // entry is encoded, then goes out for a blank one.
+  std::atomic<bool> source_on_recorder_{false};
   std::atomic<int> copies_done_{0};
   std::atomic<class CdTrackEncoder*> encoder_{nullptr};
 

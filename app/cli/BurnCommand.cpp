@@ -23,6 +23,7 @@
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/CdBurnProcedure.h"
 #include "app/cdaudio/CdCreatorList.h"
+#include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/CueBurnTracks.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cli/BurnTerminal.h"
@@ -340,7 +341,9 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
       }
       continue;
     }
-    if (!std::filesystem::is_regular_file(file, error)) {
+    // A CD track ("<disc>/TrackNN.cda") is read from its drive or image.
+    const std::optional<cdaudio::CdaSource> cdTrack = suffix.empty() ? cdaudio::SplitCdaSource(item) : std::nullopt;
+    if (cdTrack ? !std::filesystem::exists(cdTrack->disc, error) : !std::filesystem::is_regular_file(file, error)) {
       err << "wavecast burn: " << file << ": cannot be read\n";
       return false;
     }

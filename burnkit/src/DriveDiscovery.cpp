@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -70,12 +71,12 @@ std::vector<DriveEntry> ScanDrives() {
   if (registry.systemScan) {
     for (const std::string& path : OpticalDevicePaths("/sys/class/block")) {
       if (letter > 'Z') break;
-      registry.table.push_back({letter++, path, {}});
+      registry.table.push_back({letter++, path, {}, {}});
     }
   }
   for (const auto& image : registry.images) {
     if (letter > 'Z') break;
-    registry.table.push_back({letter++, {}, image->options().spec});
+    registry.table.push_back({letter++, {}, image->options().spec, image->options().cuePath});
   }
   registry.scanned = true;
   return registry.table;
@@ -252,9 +253,17 @@ char LetterForDevice(const char* deviceOrSpec) {
     scanned = registry.scanned;
   }
   if (!scanned) detail::ScanDrives();
+  std::error_code error;
+  // An image recorder's disc is its cue sheet, however the path is spelled.
+  const std::filesystem::path asCue = std::filesystem::weakly_canonical(deviceOrSpec, error);
   std::lock_guard guard(registry.lock);
   for (const detail::DriveEntry& entry : registry.table) {
     if (entry.devicePath == deviceOrSpec || entry.imageSpec == deviceOrSpec) return entry.letter;
+    if (!entry.imageCue.empty() && !asCue.empty()) {
+      std::error_code cueError;
+      const std::filesystem::path cue = std::filesystem::weakly_canonical(entry.imageCue, cueError);
+      if (!cueError && !error && cue == asCue) return entry.letter;
+    }
   }
   return 0;
 }

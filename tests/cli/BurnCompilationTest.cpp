@@ -322,6 +322,47 @@ TEST_F(BurnCompilation, VerifyFindsADifferencePlantedInADataTrack) {
   EXPECT_TRUE(BurnLeftovers().empty());
 }
 
+TEST_F(BurnCompilation, ATrackOnTheRecordersOwnDriveIsReadFirstThenItsDiscGoesOut) {
+  MakeTone("a.flac", "2");
+  ASSERT_EQ(WavecastRun({"burn", "--recorder", "image:" + File("src.cue"), "--audio", File("a.flac")}).Finish(), 0);
+  const std::string burned = ReadBytes(File("src.bin"));
+  ASSERT_FALSE(burned.empty());
+  const std::string track = File("src.cue") + "/Track01.cda";
+  struct Case {
+    std::string recorder;
+    int exitCode;
+    bool ejectedFirst;      // the source disc went out before any disc check
+    std::string afterEject;  // what came next
+  };
+  const std::vector<Case> cases = {
+      // The disc taken out, a blank one comes in: the copy holds the track read before.
+      {"image:" + File("src.cue") + "?load&swap", 0, true, "Burn disc starting ..."},
+      // The same disc comes back: the wait for a blank one says why (no terminal: at once).
+      {"image:" + File("src.cue") + "?load", 1, true, "This disc is not writable."},
+      // Another drive's track leaves the recorder's disc alone.
+      {"image:" + File("other.cue"), 0, false, "Burn disc starting ..."},
+  };
+  for (const Case& c : cases) {
+    WavecastRun burn({"burn", "--recorder", c.recorder, "--audio", track});
+    EXPECT_EQ(burn.Finish(), c.exitCode) << burn.Output();
+    const std::string& said = burn.Output();
+    const size_t encoded = said.find("Track01.cda: encoded");
+    const size_t ejected = said.find("Ejecting disc ...");
+    EXPECT_NE(encoded, std::string::npos) << said;
+    if (c.ejectedFirst) {
+      EXPECT_LT(encoded, ejected) << said;
+      EXPECT_LT(ejected, said.find("Checking disc ...")) << said;
+    } else {
+      EXPECT_EQ(ejected, std::string::npos) << said;
+    }
+    EXPECT_NE(said.find(c.afterEject, encoded), std::string::npos) << said;
+  }
+  // The copy on the swapped disc and the one on the other drive hold the track as read.
+  EXPECT_TRUE(ReadBytes(File("src.bin")) == burned);
+  EXPECT_TRUE(ReadBytes(File("other.bin")) == burned);
+  EXPECT_TRUE(BurnLeftovers().empty());
+}
+
 TEST_F(BurnCompilation, CtrlCStopsEveryStageAndLeavesNoTemporaryFile) {
   // Long enough that the encode is still running when the signal comes.
   Make({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1500", "-c:a", "flac", File("long.flac")});
