@@ -363,6 +363,65 @@ TEST_F(BurnCompilation, ATrackOnTheRecordersOwnDriveIsReadFirstThenItsDiscGoesOu
   EXPECT_TRUE(BurnLeftovers().empty());
 }
 
+TEST_F(BurnCompilation, CdTextComesFromTheFilesTagsUnlessGivenOrTurnedOff) {
+  const auto tagged = [this](const std::string& name, const std::string& title, const std::string& artist,
+                             const std::string& album) {
+    MakeTone(name, "1", "44100",
+             {"-metadata", "title=" + title, "-metadata", "artist=" + artist, "-metadata", "album=" + album});
+  };
+  tagged("m.flac", "Morning", "The Band", "Days");
+  tagged("e.mp3", "Evening", "The Band", "Days");
+  tagged("o.flac", "Night", "Someone", "Else");
+  MakeTone("plain.wav", "1");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string disc;                 // the sheet's lines before FILE
+    std::vector<std::string> tracks;  // each track's lines
+    bool packs;                       // a .cdt beside the image
+  };
+  const std::string perf = "PERFORMER \"The Band\"\n";
+  const std::vector<Case> cases = {
+      {{File("m.flac"), File("e.mp3")},
+       "TITLE \"Days\"\n" + perf,
+       {"TITLE \"Morning\"\n", "TITLE \"Evening\"\n"},
+       true},
+      // No album or artist shared: only the tracks' own, an untagged entry none.
+      {{File("m.flac"), File("plain.wav"), File("o.flac")},
+       "",
+       {"TITLE \"Morning\"\n    " + perf, "", "TITLE \"Night\"\n    PERFORMER \"Someone\"\n"},
+       true},
+      {{File("m.flac"), File("e.mp3"), "--title", "Given"},
+       "TITLE \"Given\"\n" + perf,
+       {"TITLE \"Morning\"\n", "TITLE \"Evening\"\n"},
+       true},
+      {{File("m.flac"), File("e.mp3"), "--no-cd-text"}, "", {"", ""}, false},
+  };
+  int image = 0;
+  for (const Case& c : cases) {
+    const std::string name = "t" + std::to_string(image++);
+    std::vector<std::string> arguments = {"burn", "--recorder", "image:" + File(name + ".cue"), "--audio"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    WavecastRun burn(arguments);
+    ASSERT_EQ(burn.Finish(), 0) << burn.Output();
+    const std::string sheet = ReadBytes(File(name + ".cue"));
+    const size_t file = sheet.find("FILE ");
+    ASSERT_NE(file, std::string::npos) << sheet;
+    EXPECT_EQ(sheet.substr(0, file), "REM written by the Tonecast image recorder\n" + c.disc) << sheet;
+    for (size_t t = 0; t < c.tracks.size(); ++t) {
+      const std::string number = t < 9 ? "0" + std::to_string(t + 1) : std::to_string(t + 1);
+      const size_t from = sheet.find("TRACK " + number + " AUDIO\n");
+      ASSERT_NE(from, std::string::npos) << sheet;
+      const size_t body = from + std::string("TRACK 01 AUDIO\n").size();
+      const size_t index = sheet.find("    INDEX", body);
+      std::string expected = c.tracks[t].empty() ? "" : "    " + c.tracks[t];
+      // A track without its own performer is shown with the disc's.
+      if (!c.tracks[t].empty() && c.tracks[t].find("PERFORMER") == std::string::npos) expected += "    " + perf;
+      EXPECT_EQ(sheet.substr(body, index - body), expected) << sheet;
+    }
+    EXPECT_EQ(std::filesystem::exists(File(name + ".cdt")), c.packs) << sheet;
+  }
+}
+
 TEST_F(BurnCompilation, CtrlCStopsEveryStageAndLeavesNoTemporaryFile) {
   // Long enough that the encode is still running when the signal comes.
   Make({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1500", "-c:a", "flac", File("long.flac")});
