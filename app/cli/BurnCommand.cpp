@@ -449,7 +449,8 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 constexpr OptionDescription kOptions[] = {
     {"--recorder", "LETTER|image:PATH.cue[?OPTIONS]", "The recorder: a drive letter or an image recorder.",
      OptionArity::kValue},
-    {"--audio", "MEDIA...", "Audio tracks from any media the job list takes (files, cue sheets, SHEET.cue|N).",
+    {"--audio", "MEDIA...",
+     "Audio tracks from any media the job list takes (files, cue sheets, SHEET.cue|N, DISC/TrackNN.cda).",
      OptionArity::kRepeated, CompletionKind::kFile},
     {"--data", "PATH...", "Files and folders for an ISO 9660 + Joliet data track.", OptionArity::kRepeated,
      CompletionKind::kFile},

@@ -245,7 +245,8 @@ int32_t GetCdRecorder(char* letters, int32_t max) {
 }
 
 char LetterForDevice(const char* deviceOrSpec) {
-  if (deviceOrSpec == nullptr) return 0;
+  // "" would match every image recorder's empty device path.
+  if (deviceOrSpec == nullptr || *deviceOrSpec == '\0') return 0;
   detail::DriveRegistry& registry = detail::Registry();
   bool scanned = false;
   {
@@ -253,17 +254,19 @@ char LetterForDevice(const char* deviceOrSpec) {
     scanned = registry.scanned;
   }
   if (!scanned) detail::ScanDrives();
-  std::error_code error;
-  // An image recorder's disc is its cue sheet, however the path is spelled.
-  const std::filesystem::path asCue = std::filesystem::weakly_canonical(deviceOrSpec, error);
+  // A device or an image recorder's disc (its cue sheet) however the path is
+  // spelled: /dev/cdrom is /dev/sr0, a relative path is the absolute one.
+  const auto canonical = [](const std::string& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path() : resolved;
+  };
+  const std::filesystem::path given = canonical(deviceOrSpec);
   std::lock_guard guard(registry.lock);
   for (const detail::DriveEntry& entry : registry.table) {
     if (entry.devicePath == deviceOrSpec || entry.imageSpec == deviceOrSpec) return entry.letter;
-    if (!entry.imageCue.empty() && !asCue.empty()) {
-      std::error_code cueError;
-      const std::filesystem::path cue = std::filesystem::weakly_canonical(entry.imageCue, cueError);
-      if (!cueError && !error && cue == asCue) return entry.letter;
-    }
+    const std::string& disc = entry.devicePath.empty() ? entry.imageCue : entry.devicePath;
+    if (!disc.empty() && !given.empty() && canonical(disc) == given) return entry.letter;
   }
   return 0;
 }
