@@ -15,7 +15,8 @@ namespace tonecast::burnkit {
 
 class CBurnerMtCdr;
 class CdTextEncoder;
-class ITree;  // the item tree of a data disc (the disc image builder)
+class ITree;
+class WrittenDataDigest;  // the item tree of a data disc (the disc image builder)
 
 // One burn track: the file's path and the text shown for it.
 struct track_file_t {
@@ -95,6 +96,9 @@ class BURNKIT_API CCreateDisc {
   // track after the first). The array must outlive BeginCreate.
   void SetTrackGaps(const track_gap_t* gaps) { trackGaps_ = gaps; }
   void SetEjectAtEnd(bool eject) { ejectAtEnd_ = eject; }
+  // Records the data track as it streams out, for a read-back check (null: not
+  // recorded). Must outlive BeginCreate.
+  void SetDataDigest(WrittenDataDigest* digest) { dataDigest_ = digest; }
   // The whole session: 1 on success, 0 on failure; ends with notification 5.
   int32_t BeginCreate();
   // Posts notification 5 with the result (ejecting first when asked to).
@@ -123,6 +127,7 @@ class BURNKIT_API CCreateDisc {
 
   CdTextEncoder* cdText_ = nullptr;
   const track_gap_t* trackGaps_ = nullptr;
+  WrittenDataDigest* dataDigest_ = nullptr;
   bool ejectAtEnd_ = false;
 };
 
@@ -146,6 +151,9 @@ class BURNKIT_API CBurnHelper {
   // The gap of each track of the next Burn, trackCount of them (null: gapSeconds of
   // silence before every track after the first); the array must outlive it.
   void SetTrackGaps(const track_gap_t* gaps) { trackGaps_ = gaps; }
+  // Records the data track of the next Burn as it is written (null: not recorded);
+  // the digest must outlive it.
+  void SetDataDigest(WrittenDataDigest* digest) { dataDigest_ = digest; }
   // The last session's result: 1 success, 0 failure, -1 none ran.
   int32_t LastResult() const { return lastResult_; }
   int32_t Unload();
@@ -170,6 +178,7 @@ class BURNKIT_API CBurnHelper {
   ITree* tree_ = nullptr;
   CdTextEncoder* cdText_ = nullptr;
   const track_gap_t* trackGaps_ = nullptr;
+  WrittenDataDigest* dataDigest_ = nullptr;
   int32_t lastResult_ = -1;
 };
 

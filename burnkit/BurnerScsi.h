@@ -132,6 +132,8 @@ class BURNKIT_API CBurnerScsi {
   int32_t SetSpeed(int32_t read, int32_t write);  // kB/s, -1 = maximum (0xFFFF)
   int32_t GetMechStatus(uint8_t* data, int32_t len);
   int32_t Read(uint8_t* data, int32_t len, int32_t lba, int32_t blocks, uint8_t fields);
+  // READ(10): `blocks` sectors of 2048-byte user data (Mode 1, Mode 2 Form 1).
+  int32_t ReadData(uint8_t* data, int32_t len, int32_t lba, int32_t blocks);
 
   // --- composite operations ---
   int32_t HasModePage(int32_t page, const char* name, int32_t* length);

@@ -146,9 +146,10 @@ BURNKIT_API int32_t GetCdRecorder(char* letters, int32_t max);
 // 1 for a medium arrival, 2 for a medium removal at `letter` (upper case), else 0.
 BURNKIT_API int32_t IsDeviceChange(uint32_t event, const DeviceBroadcast* header, char letter);
 
-// The letter the last scan gave a drive, by its device path (/dev/srN) or image
-// spec, so that device events can be turned into DeviceBroadcast unit masks; 0 when
-// the drive is not in the table.
+// The letter the last scan gave a drive, by its device path (/dev/srN), image
+// spec or the cue sheet an image recorder keeps its disc in, so that device events
+// can be turned into DeviceBroadcast unit masks and a disc path told apart from
+// the recorder's own; 0 when the drive is not in the table.
 BURNKIT_API char LetterForDevice(const char* deviceOrSpec);
 
 // The name shown for a drive from its INQUIRY data (vendor, product; 24 chars).

@@ -9,8 +9,9 @@
 //   refuse-cue                            SEND CUE SHEET is refused (5/26/00)
 //   fail-write=N                          a WRITE that covers LBA N fails (3/0C/00)
 //   fail-write-once=N                     the same, for the first such WRITE only
-//   flip-read=N                           READ CD returns sector N with its first byte
-//                                         changed (a disc that reads back wrong)
+//   flip-read=N                           READ CD and READ(10) return sector N with the
+//                                         first byte they give of it changed (a disc
+//                                         that reads back wrong)
 //   swap                                  an eject stands for taking the burned disc
 //                                         out: the next load brings a blank medium
 //   not-ready                             the drive never becomes ready (2/04/01)

@@ -248,6 +248,9 @@ bool CdBurnProcedure::CheckAtStart() {
   }
   skip_disc_check_ = false;
   erase_agreed_ = false;
+  // The disc in the drive is a source: it is checked per copy, once it went out.
+  source_on_recorder_ = AnySourceOnRecorderDrive();
+  if (source_on_recorder_) return true;
   const int32_t checked = CheckDiscForBurn(choices_.recorder, SectorsNeededOnDisc(sectors));
   if (checked == kDiscRewritableNotEmpty &&
       prompt_.AskYesNo(Text(burn_text::kAskEraseDisc), MessageKind::kWarning)) {
@@ -279,6 +282,14 @@ bool CdBurnProcedure::CheckAtStart() {
   return true;
 }
 
+bool CdBurnProcedure::AnySourceOnRecorderDrive() {
+  const conversion::JobList::LockedRows rows = list_.Jobs().LockRows();
+  for (int row = 0; row < rows.Count(); ++row) {
+    if (SourceOnRecorderDrive(rows.JobAt(row).source_path, choices_.recorder)) return true;
+  }
+  return false;
+}
+
 bool CdBurnProcedure::PrepareTemporaryFolder() {
   std::error_code error;
   std::filesystem::create_directories(choices_.burn_temp, error);
@@ -293,6 +304,7 @@ bool CdBurnProcedure::PrepareTemporaryFolder() {
 
 void CdBurnProcedure::Run() {
   busy_ = true;
+  MediaPollPause::Hold poll_paused(choices_.poll_pause);
   const bool encode = list_.Count() > 0;
   const bool data_compilation = encode && choices_.kind == CompilationKind::kDataDisc;
   data_tree_ = choices_.data_tree;
@@ -328,6 +340,8 @@ void CdBurnProcedure::Run() {
           if (!rows.JobAt(row).output_path.empty()) temporary_files_.emplace_back(rows.JobAt(row).output_path);
         }
       }
+      // Everything is read: the source disc makes room for a blank one.
+      if (!stop_requested_ && source_on_recorder_) Eject();
       std::vector<int> rows;
       go_on = !stop_requested_ && CollectResults(&tracks, &rows, data_compilation);
       for (int row = 0; row < list_.Count(); ++row) events_.EntryChanged(row);
@@ -385,6 +399,7 @@ void CdBurnProcedure::Run() {
   RemoveTemporaryFiles();
   if (drive_locked_.exchange(false)) choices_.recorder->Unlock();
   skip_disc_check_ = false;
+  poll_paused = MediaPollPause::Hold();  // the poll may read the new disc from here on
   ShowStatus("");
   events_.Progress(0);
   busy_ = false;
@@ -490,6 +505,10 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
   burnkit::CBurnHelper helper;
   helper.SetCdText(cd_text_);
   helper.SetTrackGaps(track_gaps_.empty() ? nullptr : track_gaps_.data());
+  // The data track is compared with what was streamed: an image made again would
+  // carry other dates.
+  burnkit::WrittenDataDigest written_data;
+  if (choices_.verify && data_tree_ != nullptr) helper.SetDataDigest(&written_data);
   int32_t disc_type = burnkit::kDiscAudio;
   if (data_tree_ != nullptr) disc_type = tracks.empty() ? burnkit::kDiscData : burnkit::kDiscCdExtra;
   stopped_during_burn_ = false;
@@ -510,15 +529,20 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
     Fail(failure);
     return CopyResult::kFailed;
   }
-  // The audio of an audio CD or of a CD-Extra's first session is read back; a data
-  // track's image carries the time it was made, so it is not compared.
-  if (choices_.verify && (disc_type == burnkit::kDiscAudio || disc_type == burnkit::kDiscCdExtra)) {
+  if (choices_.verify) {
     ShowStatus(Text(burn_text::kVerifying));
-    burnkit::VerifyReport report{};
-    // A CD-Extra's audio session always has 2-second pregaps.
-    const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
-    burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
-                               track_gaps_.empty() ? nullptr : track_gaps_.data(), &replies, &report);
+    burnkit::VerifyReport report{burnkit::kVerifyEqual, 0, 0};
+    if (!tracks.empty()) {
+      // A CD-Extra's audio session always has 2-second pregaps.
+      const int32_t gap = disc_type == burnkit::kDiscCdExtra ? 2 : choices_.gap_seconds;
+      burnkit::VerifyAudioTracks(choices_.recorder, tracks.data(), static_cast<int32_t>(tracks.size()), gap,
+                                 track_gaps_.empty() ? nullptr : track_gaps_.data(), &replies, &report);
+    }
+    if (report.result == burnkit::kVerifyEqual && data_tree_ != nullptr) {
+      // The data track follows a CD-Extra's audio tracks; on a data disc it is the first.
+      const auto track = static_cast<int32_t>(disc_type == burnkit::kDiscCdExtra ? tracks.size() + 1 : 1);
+      burnkit::VerifyDataTrack(choices_.recorder, &written_data, track, &replies, &report);
+    }
     switch (report.result) {
       case burnkit::kVerifyEqual: ShowStatus(Text(burn_text::kVerified)); break;
       case burnkit::kVerifyStopped: return CopyResult::kStoppedDuringBurn;

@@ -25,6 +25,7 @@
 #include "app/cdaudio/BurnProgress.h"
 #include "app/cdaudio/CdCreatorList.h"
 #include "app/cdaudio/DiscWaiting.h"
+#include "app/cdaudio/RecorderMediaPoll.h"
 #include "app/config/UserPrompt.h"
 #include "app/conversion/JobRowText.h"
 #include "burnkit/BurnHelper.h"
@@ -64,6 +65,9 @@ struct CdBurnChoices {
   std::filesystem::path burn_temp;  // "burntemp": the burn's own folder is made in it
   std::filesystem::path converter;  // empty: xcoder beside the program
   std::filesystem::path working_directory;
+  // The front end's media poll stays off the recorder while the procedure runs
+  // (null: no poll to pause). Must outlive the burn.
+  MediaPollPause* poll_pause = nullptr;
 };
 
 // What the front end is told besides questions and messages. Calls come from the
@@ -119,6 +123,7 @@ class CdBurnProcedure {
   enum class CopyResult { kSucceeded, kFailed, kCancelled, kStoppedDuringBurn };
 
   bool CheckAtStart();
+  bool AnySourceOnRecorderDrive();
   bool PrepareTemporaryFolder();
   // The encoded entries' files (as track records), in row order; data_files: they
   // are a data disc's files, not audio tracks.
@@ -150,6 +155,9 @@ class CdBurnProcedure {
   std::atomic<bool> skip_disc_check_{false};
   std::atomic<bool> erase_agreed_{false};  // the disc in the drive may be erased
   std::atomic<bool> drive_locked_{false};
+  // An entry is read from the recorder's own drive: its disc stays in until every
+  // entry is encoded, then goes out for a blank one.
+  std::atomic<bool> source_on_recorder_{false};
   std::atomic<int> copies_done_{0};
   std::atomic<class CdTrackEncoder*> encoder_{nullptr};
 

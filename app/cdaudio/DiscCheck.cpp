@@ -1,6 +1,7 @@
 #include "app/cdaudio/DiscCheck.h"
 
 #include "app/cdaudio/BurnTextIds.h"
+#include "app/cdaudio/CdaSource.h"
 
 namespace tonecast::cdaudio {
 
@@ -14,6 +15,13 @@ int32_t AudioSessionSectors(const std::vector<int32_t>& trackSectors, int32_t ga
     if (i > 0) total += static_cast<int64_t>(gapSeconds < 0 ? 0 : gapSeconds) * 75;
   }
   return total > INT32_MAX - kSessionRoomSectors ? INT32_MAX - kSessionRoomSectors : static_cast<int32_t>(total);
+}
+
+bool SourceOnRecorderDrive(const std::string& source, ICdRecorder* recorder) {
+  const std::optional<CdaSource> track = SplitCdaSource(source);
+  if (!track || recorder == nullptr) return false;
+  const char letter = burnkit::LetterForDevice(track->disc.c_str());
+  return letter != 0 && letter == recorder->GetDriveLetter();
 }
 
 int32_t CheckDiscForBurn(ICdRecorder* recorder, int32_t sectorsNeeded) {

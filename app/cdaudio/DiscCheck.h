@@ -3,6 +3,7 @@
 // burned onto? Also the space a compilation takes, and the texts that name a
 // check's result and a disc's profile.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "burnkit/CdRecorder.h"
@@ -41,6 +42,10 @@ constexpr int32_t SectorsNeededOnDisc(int32_t sessionSectors) { return sessionSe
 // holds anything, appendable or complete, answers kDiscRewritableNotEmpty, so that
 // it is never written over without asking.
 int32_t CheckDiscForBurn(burnkit::ICdRecorder* recorder, int32_t sectorsNeeded);
+
+// Is `source` a CD track ("<disc>/TrackNN.cda") read from the drive that will
+// record? Its disc must then leave the drive before a blank one can come in.
+bool SourceOnRecorderDrive(const std::string& source, burnkit::ICdRecorder* recorder);
 
 // String ids: the waiting-for-disc reason of a check result, and a disc profile.
 uint32_t WaitingReasonTextId(int32_t reason);

@@ -50,7 +50,10 @@ bool DiscEraser::Start(burnkit::ICdRecorder* recorder, EraseKind kind, std::func
   Wait();
   done_.store(false, std::memory_order_release);
   worker_ = std::thread([this, recorder, kind, done = std::move(done)] {
-    erased_ = EraseRewritableDisc(recorder, kind);
+    {
+      const MediaPollPause::Hold poll_paused(poll_pause_);
+      erased_ = EraseRewritableDisc(recorder, kind);
+    }
     done_.store(true, std::memory_order_release);
     if (done) done(erased_);
   });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/cdaudio/RecorderMediaPoll.h"
 #include "burnkit/CdRecorder.h"
 
 namespace tonecast::cdaudio {
@@ -36,6 +37,9 @@ bool EraseEnabledAfterDeviceChange(burnkit::ICdRecorder* recorder, int32_t chang
 class DiscEraser {
  public:
   DiscEraser() = default;
+  // The front end's media poll stays off the drive while an erase runs; the pause
+  // must outlive the eraser.
+  explicit DiscEraser(MediaPollPause* poll_pause) : poll_pause_(poll_pause) {}
   ~DiscEraser() { Wait(); }
   DiscEraser(const DiscEraser&) = delete;
   DiscEraser& operator=(const DiscEraser&) = delete;
@@ -49,6 +53,7 @@ class DiscEraser {
   bool Erased() const { return erased_; }
 
  private:
+  MediaPollPause* const poll_pause_ = nullptr;
   std::thread worker_;
   bool erased_ = false;            // written by the worker before done_
   std::atomic<bool> done_{true};

@@ -1,8 +1,8 @@
 // wavecast burn: the CD creator from the command line. --audio takes any media the
 // job list accepts (audio and video files, cue sheets, "SHEET.cue|N"); each entry
 // is converted to a temporary CD-format WAV first, then burned session-at-once,
-// --copies times, with CD-TEXT when titles are given (or from the cue sheets'
-// titles) and a read-back check after each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
+// --copies times, with CD-TEXT from the titles given, the cue sheets' or the files'
+// tags, and a read-back check after each copy. --data burns a data disc (ISO 9660 + Joliet) from files and folders
 // (with --audio, a CD-Extra), or writes its image into a file with --image.
 #include <unistd.h>
 
@@ -23,6 +23,8 @@
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/CdBurnProcedure.h"
 #include "app/cdaudio/CdCreatorList.h"
+#include "app/cdaudio/CdaSource.h"
+#include "app/cdaudio/CompilationCdText.h"
 #include "app/cdaudio/CueBurnTracks.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cli/ArgumentParser.h"
@@ -63,6 +65,7 @@ struct BurnOptions {
   std::string title, performer, trackTitlesFile;
   bool eject = false;
   bool yes = false;
+  bool cdText = true;
 };
 
 constexpr OptionDescription kOptions[] = {
@@ -77,6 +80,7 @@ constexpr OptionDescription kOptions[] = {
     {"--title", "TEXT", help_text::kBurnTitle, OptionArity::kValue},
     {"--performer", "TEXT", help_text::kBurnPerformer, OptionArity::kValue},
     {"--track-titles", "FILE", help_text::kBurnTrackTitles, OptionArity::kValue, CompletionKind::kFile},
+    {"--no-cd-text", "", help_text::kBurnNoCdText},
     {"--verify", "", help_text::kBurnVerify},
     {"--no-verify", "", help_text::kBurnNoVerify},
     {"--eject", "", help_text::kEjectOption},
@@ -123,6 +127,7 @@ std::string ParseOptions(std::span<const std::string> args, BurnOptions* options
   if (parsed.Has("--verify") && parsed.Has("--no-verify")) return "--verify and --no-verify exclude each other";
   if (parsed.Has("--verify")) options->verify = true;
   if (parsed.Has("--no-verify")) options->verify = false;
+  options->cdText = !parsed.Has("--no-cd-text");
   options->eject = parsed.Has("--eject");
   options->yes = parsed.Has("--yes");
   if (!options->imagePath.empty()) {
@@ -150,24 +155,6 @@ std::string Check(std::span<const std::string> args) {
 }
 
 
-// The CD-TEXT to write: the titles given on the command line, or else those of
-// the cue sheets among the --audio items (a ripper's sheet keeps the disc's
-// CD-TEXT, so burning it again brings the titles back). Track texts are by list
-// row.
-struct DiscText {
-  std::string title;
-  std::string performer;
-  std::vector<std::string> trackTitles;
-  std::vector<std::string> trackPerformers;
-
-  bool Empty() const {
-    const auto blank = [](const std::vector<std::string>& texts) {
-      return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return text.empty(); });
-    };
-    return title.empty() && performer.empty() && blank(trackTitles) && blank(trackPerformers);
-  }
-};
-
 bool ReadTrackTitles(const std::string& path, std::vector<std::string>* titles, std::ostream& err) {
   std::ifstream in(path);
   if (!in) {
@@ -179,28 +166,6 @@ bool ReadTrackTitles(const std::string& path, std::vector<std::string>* titles, 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 160) line.resize(160);
     titles->push_back(line);
-  }
-  return true;
-}
-
-// The CD-TEXT of the tracks burned: `rows` are the entries (0-based) that became
-// tracks, so a title stays with its track when an entry before it failed.
-bool FillCdText(const DiscText& text, const std::vector<int>& rows, CdTextEncoder* encoder, std::ostream& err) {
-  encoder->SetLanguage(0, CdTextLanguageCode("English"));
-  encoder->SetTrackCount(static_cast<int32_t>(rows.size()));
-  if (!text.title.empty()) encoder->SetText(0, kPackTitle, 0, text.title);
-  if (!text.performer.empty()) encoder->SetText(0, kPackPerformer, 0, text.performer);
-  for (size_t track = 0; track < rows.size(); ++track) {
-    const auto row = static_cast<size_t>(rows[track]);
-    const auto number = static_cast<int32_t>(track + 1);
-    if (row < text.trackTitles.size() && !text.trackTitles[row].empty())
-      encoder->SetText(0, kPackTitle, number, text.trackTitles[row]);
-    if (row < text.trackPerformers.size() && !text.trackPerformers[row].empty())
-      encoder->SetText(0, kPackPerformer, number, text.trackPerformers[row]);
-  }
-  if (encoder->Encode() != 0) {
-    err << "wavecast burn: the titles are too long for CD-TEXT\n";
-    return false;
   }
   return true;
 }
@@ -286,7 +251,7 @@ void SetAnswers(const BurnOptions& options, TerminalPrompt* prompt) {
 // so that its gaps lie where the sheet puts them; any other sheet is expanded by
 // the list into its tracks. False when the sheet names a file that is missing.
 bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
-                     std::vector<std::optional<track_gap_t>>* gaps, DiscText* sheetText, bool* added,
+                     std::vector<std::optional<track_gap_t>>* gaps, cdaudio::CompilationText* sheetText, bool* added,
                      std::ostream& err) {
   *added = false;
   const cdaudio::CueBurnTracks sheet =
@@ -304,11 +269,10 @@ bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
     }
     gaps->resize(static_cast<size_t>(list->Count()));
     (*gaps)[static_cast<size_t>(row)] = track.gap;
-    sheetText->trackTitles.resize(static_cast<size_t>(list->Count()));
-    sheetText->trackTitles[static_cast<size_t>(row)] = track.title;
-    // A track's performer is written only where it is not the disc's own.
-    sheetText->trackPerformers.resize(static_cast<size_t>(list->Count()));
-    if (track.performer != sheet.performer) sheetText->trackPerformers[static_cast<size_t>(row)] = track.performer;
+    sheetText->track_titles.resize(static_cast<size_t>(list->Count()));
+    sheetText->track_titles[static_cast<size_t>(row)] = track.title;
+    sheetText->track_performers.resize(static_cast<size_t>(list->Count()));
+    sheetText->track_performers[static_cast<size_t>(row)] = track.performer;
   }
   if (sheetText->title.empty()) sheetText->title = sheet.title;
   if (sheetText->performer.empty()) sheetText->performer = sheet.performer;
@@ -318,7 +282,7 @@ bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
 
 // Adds every --audio item; false with a message for one that cannot be used.
 bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* list,
-                std::vector<std::optional<track_gap_t>>* gaps, DiscText* sheetText, std::ostream& err) {
+                std::vector<std::optional<track_gap_t>>* gaps, cdaudio::CompilationText* sheetText, std::ostream& err) {
   for (std::string item : items) {
     std::error_code error;
     // The converter runs in the program folder: it needs absolute paths. A cue
@@ -338,7 +302,9 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
       }
       continue;
     }
-    if (!std::filesystem::is_regular_file(file, error)) {
+    // A CD track ("<disc>/TrackNN.cda") is read from its drive or image.
+    const std::optional<cdaudio::CdaSource> cdTrack = suffix.empty() ? cdaudio::SplitCdaSource(item) : std::nullopt;
+    if (cdTrack ? !std::filesystem::exists(cdTrack->disc, error) : !std::filesystem::is_regular_file(file, error)) {
       err << "wavecast burn: " << file << ": cannot be read\n";
       return false;
     }
@@ -400,7 +366,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   }
   cdaudio::CdCreatorList list(*profile, [](uint32_t id) { return Text(id); });
   std::vector<std::optional<track_gap_t>> sheetGaps;
-  DiscText sheetText;
+  cdaudio::CompilationText sheetText;
   if (!AddEntries(options.tracks, &list, &sheetGaps, &sheetText, err)) return kExitUsage;
 
   ICdRecorder* recorder = FindRecorder(options.recorder, "wavecast burn", err);
@@ -412,18 +378,17 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   TerminalWaitingView waiting(err, prompt.Interactive());
   TerminalBurnEvents events(out, list.Jobs());
   CdTextEncoder cdText;
-  const bool titlesGiven =
-      !options.title.empty() || !options.performer.empty() || !options.trackTitlesFile.empty();
-  DiscText discText;
-  if (titlesGiven) {
-    discText.title = options.title;
-    discText.performer = options.performer;
-    if (!options.trackTitlesFile.empty() && !ReadTrackTitles(options.trackTitlesFile, &discText.trackTitles, err))
-      return kExitFailure;
-  } else {
-    discText = sheetText;
-  }
-  const bool withCdText = !discText.Empty();
+  cdaudio::CompilationText discText;
+  discText.title = options.title;
+  discText.performer = options.performer;
+  if (!options.trackTitlesFile.empty() && !ReadTrackTitles(options.trackTitlesFile, &discText.track_titles, err))
+    return kExitFailure;
+  // The titles given come first, then the cue sheets' (a ripper's sheet keeps the
+  // disc's CD-TEXT, so burning it again brings the titles back), then the entries'
+  // own tags. A CD-Extra's audio session carries no CD-TEXT.
+  discText.FillMissingFrom(sheetText);
+  discText.FillMissingFrom(cdaudio::TextFromEntryTags(list.Jobs()));
+  const bool withCdText = options.cdText && options.dataPaths.empty() && !discText.Empty();
   bool cdTextFailed = false;
 
   cdaudio::CdBurnChoices choices;
@@ -438,7 +403,8 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   choices.data_tree = dataTree.get();
   if (withCdText) {
     choices.cd_text_for_rows = [&](const std::vector<int>& rows) -> CdTextEncoder* {
-      if (!FillCdText(discText, rows, &cdText, err)) {
+      if (!cdaudio::EncodeCompilationText(discText, rows, &cdText)) {
+        err << "wavecast burn: the titles are too long for CD-TEXT\n";
         cdTextFailed = true;
         return nullptr;
       }
@@ -484,7 +450,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 const SubcommandRegistration kRegistration({
     .name = "burn",
     .synopsis = "burn --recorder LETTER|image:PATH.cue[?OPTIONS] [--audio MEDIA...] [--data PATH... [--label TEXT]] "
-                "[--copies N] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] "
+                "[--copies N] [--gap SECONDS] [--speed N] [--title TEXT --performer TEXT --track-titles FILE] [--no-cd-text] "
                 "[--verify|--no-verify] [--eject] [--yes] | burn --data PATH... [--label TEXT] --image FILE.iso",
     .summary = help_text::kBurnSummary,
     .run = RunBurn,

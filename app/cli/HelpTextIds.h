@@ -34,6 +34,7 @@ inline constexpr uint32_t kBurnTrackTitles = 36330;
 inline constexpr uint32_t kBurnVerify = 36331;
 inline constexpr uint32_t kBurnNoVerify = 36332;
 inline constexpr uint32_t kBurnYes = 36333;
+inline constexpr uint32_t kBurnNoCdText = 36334;
 
 inline constexpr uint32_t kCddbSummary = 36340;
 inline constexpr uint32_t kCddbServer = 36341;

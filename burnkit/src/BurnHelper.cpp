@@ -121,6 +121,7 @@ int32_t CBurnHelper::Burn(IBurnNotifySink* sink, ICdRecorder* recorder, ITree* t
   session.Init(&create);
   session.SetCdText(cdText_);
   session.SetTrackGaps(trackGaps_);
+  session.SetDataDigest(dataDigest_);
   lastResult_ = session.BeginCreate();
   return 0;
 }

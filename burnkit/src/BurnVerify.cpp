@@ -1,6 +1,8 @@
-// Verification of a burned audio CD against its track files.
+// Verification of a burned disc: audio tracks against their files, a data track
+// against the digests of what was written.
 #include "burnkit/BurnVerify.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +68,35 @@ int32_t VerifyAudioTracks(ICdRecorder* recorder, const track_file_t* tracks, int
       }
     }
     start += sectors;
+  }
+  return Report(report, kVerifyEqual, 0, 0);
+}
+
+int32_t VerifyDataTrack(ICdRecorder* recorder, const WrittenDataDigest* written, int32_t track,
+                        IBurnNotifySink* sink, VerifyReport* report) {
+  constexpr int32_t kDataChunkSectors = 32;  // one READ(10) of 64 KiB
+  CBurnerScsi* scsi = nullptr;
+  if (recorder == nullptr || written == nullptr || written->SectorCount() <= 0 ||
+      recorder->GetScsi(&scsi) != S_OK || scsi == nullptr) {
+    return Report(report, kVerifyFileError, 0, track);
+  }
+  std::vector<uint8_t> read(static_cast<size_t>(kDataChunkSectors) * kDataSectorBytes);
+  const int32_t first = written->FirstSector();
+  const int32_t sectors = written->SectorCount();
+  for (int32_t done = 0; done < sectors; done += kDataChunkSectors) {
+    if (sink != nullptr && sink->Send(kNotifyMayContinue, 0, nullptr) != 0) {
+      return Report(report, kVerifyStopped, first + done, track);
+    }
+    const int32_t blocks = std::min(sectors - done, kDataChunkSectors);
+    if (scsi->ReadData(read.data(), blocks * kDataSectorBytes, first + done, blocks) != S_OK) {
+      return Report(report, kVerifyUnreadable, first + done, track);
+    }
+    for (int32_t i = 0; i < blocks; ++i) {
+      const uint8_t* sector = read.data() + static_cast<size_t>(i) * kDataSectorBytes;
+      if (WrittenDataDigest::DigestOf(sector) != written->SectorDigest(done + i)) {
+        return Report(report, kVerifyDiffers, first + done + i, track);
+      }
+    }
   }
   return Report(report, kVerifyEqual, 0, 0);
 }

@@ -10,6 +10,7 @@
 #include "burnkit/CdText.h"
 #include "burnkit/IsoImage.h"
 #include "burnkit/MtCdr.h"
+#include "burnkit/WrittenDataDigest.h"
 #include "burnkit/src/SessionRaise.h"
 
 namespace tonecast::burnkit {
@@ -25,21 +26,26 @@ constexpr int32_t kDataRunOutSectors = 2;
 
 // Hands the image's pieces to the buffered writer, asking before each whether the
 // burn may go on, as the audio track writers do.
+// What went to the writer is recorded in `digest` (may be null).
 class WriterImageSink final : public IImageSink {
  public:
-  WriterImageSink(CBurnerMtCdr* writer, IBurnNotifySink* notify) : writer_(writer), notify_(notify) {}
+  WriterImageSink(CBurnerMtCdr* writer, IBurnNotifySink* notify, WrittenDataDigest* digest)
+      : writer_(writer), notify_(notify), digest_(digest) {}
   bool Write(const void* data, uint32_t length) override {
     if (notify_ != nullptr && notify_->Send(kNotifyMayContinue, 0, nullptr) != 0) {
       cancelled_ = true;
       return false;
     }
-    return writer_->Write(data, length) == 1;
+    if (writer_->Write(data, length) != 1) return false;
+    if (digest_ != nullptr) digest_->Add(data, length);
+    return true;
   }
   bool cancelled() const { return cancelled_; }
 
  private:
   CBurnerMtCdr* writer_;
   IBurnNotifySink* notify_;
+  WrittenDataDigest* digest_;
   bool cancelled_ = false;
 };
 
@@ -78,7 +84,8 @@ int32_t CCreateDisc::ImageSectors() {
 }
 
 void CCreateDisc::StreamImage(CBurnerMtCdr* writer, int32_t startSector) {
-  WriterImageSink sink(writer, parameters_.sink);
+  if (dataDigest_ != nullptr) dataDigest_->Begin(startSector);
+  WriterImageSink sink(writer, parameters_.sink, dataDigest_);
   std::string error;
   if (StreamISOImage(parameters_.tree, &sink, &error, static_cast<uint32_t>(startSector)) == 1) return;
   if (sink.cancelled()) throw SessionStopRaised{kStopCancelled};

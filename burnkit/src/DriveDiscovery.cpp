@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,12 +56,12 @@ std::vector<DriveEntry> ScanDrives() {
   if (registry.systemScan) {
     for (const std::string& path : OpticalDevicePaths("/sys/class/block")) {
       if (letter > 'Z') break;
-      registry.table.push_back({letter++, path, {}});
+      registry.table.push_back({letter++, path, {}, {}});
     }
   }
   for (const auto& image : registry.images) {
     if (letter > 'Z') break;
-    registry.table.push_back({letter++, {}, image->options().spec});
+    registry.table.push_back({letter++, {}, image->options().spec, image->options().cuePath});
   }
   registry.scanned = true;
   return registry.table;
@@ -229,7 +230,8 @@ int32_t GetCdRecorder(char* letters, int32_t max) {
 }
 
 char LetterForDevice(const char* deviceOrSpec) {
-  if (deviceOrSpec == nullptr) return 0;
+  // "" would match every image recorder's empty device path.
+  if (deviceOrSpec == nullptr || *deviceOrSpec == '\0') return 0;
   detail::DriveRegistry& registry = detail::Registry();
   bool scanned = false;
   {
@@ -237,9 +239,19 @@ char LetterForDevice(const char* deviceOrSpec) {
     scanned = registry.scanned;
   }
   if (!scanned) detail::ScanDrives();
+  // A device or an image recorder's disc (its cue sheet) however the path is
+  // spelled: /dev/cdrom is /dev/sr0, a relative path is the absolute one.
+  const auto canonical = [](const std::string& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path() : resolved;
+  };
+  const std::filesystem::path given = canonical(deviceOrSpec);
   std::lock_guard guard(registry.lock);
   for (const detail::DriveEntry& entry : registry.table) {
     if (entry.devicePath == deviceOrSpec || entry.imageSpec == deviceOrSpec) return entry.letter;
+    const std::string& disc = entry.devicePath.empty() ? entry.imageCue : entry.devicePath;
+    if (!disc.empty() && !given.empty() && canonical(disc) == given) return entry.letter;
   }
   return 0;
 }

@@ -13,6 +13,7 @@ struct DriveEntry {
   char letter = 0;
   std::string devicePath;  // /dev/srN, or "" for an image recorder
   std::string imageSpec;   // image:PATH.cue?OPTIONS, or ""
+  std::string imageCue;    // PATH.cue of an image recorder (its disc), or ""
 };
 
 // Rebuilds the table (optical drives when the system scan is on, then images).

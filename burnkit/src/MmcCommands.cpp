@@ -285,4 +285,12 @@ int32_t CBurnerScsi::Read(uint8_t* data, int32_t len, int32_t lba, int32_t block
   return ExecScsiCmd(&command, kReadCdTimeout);
 }
 
+int32_t CBurnerScsi::ReadData(uint8_t* data, int32_t len, int32_t lba, int32_t blocks) {
+  SCSICMD command = DataIn(0x28, 10, data, len);
+  command.cdb[1] = LunBits();
+  IntTo4Byte(lba, &command.cdb[2]);
+  IntTo2Byte(blocks, &command.cdb[7]);
+  return ExecScsiCmd(&command, kReadCdTimeout);
+}
+
 }  // namespace tonecast::burnkit

@@ -147,6 +147,8 @@ ScsiReply VirtualRecorder::Dispatch(const SCSICMD& command) {
       return SynchronizeCache();
     case 0x43:
       return ReadToc(command);
+    case 0x28:
+      return ReadData(command);
     case 0x46:
       return GetConfiguration(command);
     case 0x4A:

@@ -26,7 +26,7 @@ struct VirtualOptions {
   bool failWriteOnce = false;  // the fail-write fault strikes one WRITE only
   bool swap = false;       // closing the tray after an eject brings a new blank medium
   bool hasFlipRead = false;
-  int32_t flipReadLba = 0; // READ CD returns this sector with its first byte changed
+  int32_t flipReadLba = 0; // READ CD and READ(10) return this sector with its first byte changed
 };
 
 // Parses image:PATH.cue[?OPTION&...]; false with a reason for a malformed spec.
@@ -85,6 +85,9 @@ class VirtualRecorder {
   ScsiReply SetCdSpeed(const SCSICMD& command);
   ScsiReply MechanismStatus(const SCSICMD& command);
   ScsiReply ReadCd(const SCSICMD& command);
+  ScsiReply ReadData(const SCSICMD& command);  // READ(10)
+  // The flip-read fault: the first byte returned for the planted sector (from `first`).
+  void FlipIfPlanted(int32_t address, std::vector<uint8_t>* data, size_t first) const;
   ScsiReply CheckWritable() const;
 
   std::vector<uint8_t> CapabilitiesPage(int pageControl) const;

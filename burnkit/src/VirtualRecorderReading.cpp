@@ -316,16 +316,51 @@ ScsiReply VirtualRecorder::ReadCd(const SCSICMD& command) {
     }
     uint8_t raw[kRawSectorSize];
     disc_.ReadSector(address, raw);
-    // A planted fault: what is read back differs from what was written.
-    if (options_.hasFlipRead && address == options_.flipReadLba) raw[0] ^= 0xFF;
+    const size_t first = data.size();
     if (fields == 0xF8 || (fields == 0x10 && track->dataMode == 0)) {
       data.insert(data.end(), raw, raw + kRawSectorSize);
     } else if (fields == 0x10) {
       const int size = track->dataMode == 1 ? 2048 : 2336;
       data.insert(data.end(), raw + 16, raw + 16 + size);
     }
+    FlipIfPlanted(address, &data, first);
   }
   return DataReply(command, data);
+}
+
+ScsiReply VirtualRecorder::ReadData(const SCSICMD& command) {
+  ScsiReply ready = CheckReady();
+  if (ready.result != S_OK) return ready;
+  const auto lba = static_cast<int32_t>(Be32(command.cdb + 2));
+  const uint32_t count = Be16(command.cdb + 7);
+  if (count > 1000) return InvalidCdbField();
+  constexpr int kUserBytes = 2048;
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(count) * kUserBytes);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t address = lba + static_cast<int32_t>(i);
+    const VirtualTrack* track = nullptr;
+    for (const VirtualTrack& candidate : disc_.tracks()) {
+      if (address >= candidate.start && address < candidate.End()) track = &candidate;
+    }
+    if (track == nullptr) return LbaOutOfRange();
+    uint8_t raw[kRawSectorSize];
+    disc_.ReadSector(address, raw);
+    // User data lies after the header (Mode 1) or after header and subheader
+    // (Mode 2 Form 1); audio and Form 2 sectors have no 2048-byte form.
+    const bool form2 = track->dataMode == 2 && (raw[18] & 0x20) != 0;
+    if (track->dataMode == 0 || form2) return Check(kIllegalRequest, 0x64, 0x00);
+    const uint8_t* user = raw + (track->dataMode == 1 ? 16 : 24);
+    const size_t first = data.size();
+    data.insert(data.end(), user, user + kUserBytes);
+    FlipIfPlanted(address, &data, first);
+  }
+  return DataReply(command, data);
+}
+
+void VirtualRecorder::FlipIfPlanted(int32_t address, std::vector<uint8_t>* data, size_t first) const {
+  // A planted fault: what is read back differs from what was written.
+  if (options_.hasFlipRead && address == options_.flipReadLba && first < data->size()) (*data)[first] ^= 0xFF;
 }
 
 }  // namespace tonecast::burnkit::detail

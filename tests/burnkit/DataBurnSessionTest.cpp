@@ -1,11 +1,13 @@
 // Data discs through CBurnHelper::Burn into the virtual recorder: the data track
-// holds the streamed image, a cancel while the image streams ends the session, and
-// trees or track lists that do not fit the disc type are refused.
+// holds the streamed image, reading it back (READ(10)) is compared with what was
+// streamed, a cancel while the image streams ends the session, and trees or track
+// lists that do not fit the disc type are refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "burnkit/BurnHelper.h"
+#include "burnkit/BurnVerify.h"
 #include "burnkit/IsoImage.h"
 #include "tests/burnkit/BurnTestSupport.h"
 #include "tests/burnkit/IsoTestTree.h"
@@ -67,6 +69,52 @@ TEST(DataBurnSession, DataTrackHoldsTheStreamedImage) {
   BlankVolumeDates(&track);
   BlankVolumeDates(&expected);
   EXPECT_TRUE(track == expected);
+}
+
+TEST(DataBurnSession, ReadBackIsComparedWithWhatWasStreamed) {
+  TempFolder folder;
+  IsoTestTree tree("CHECK");
+  tree.AddFile(tree.root_entry(), "BIG.BIN;1", MakeFile(folder, "big.bin", 200000), 200000);
+  const uint32_t sectors = CountISOLength(&tree) / 2048;
+  ASSERT_GT(sectors, 100u);
+  struct Case {
+    std::string options;
+    int32_t result;
+    int32_t sector;
+  };
+  // Sector 17 holds a volume descriptor (dates included), 90 the file's data.
+  for (const Case& c : {Case{"", kVerifyEqual, 0}, Case{"&flip-read=17", kVerifyDiffers, 17},
+                        Case{"&flip-read=90", kVerifyDiffers, 90}}) {
+    RecordingSink sink;
+    CBurnHelper helper;
+    WrittenDataDigest written;
+    helper.SetDataDigest(&written);
+    RecorderHandle recorder("image:" + folder.File("v.cue") + "?cdr80" + c.options);
+    ASSERT_NE(recorder.recorder, nullptr);
+    ASSERT_EQ(helper.Burn(&sink, recorder.recorder, &tree, 0, kDiscData, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(helper.LastResult(), 1);
+    EXPECT_EQ(written.FirstSector(), 0);
+    EXPECT_EQ(written.SectorCount(), static_cast<int32_t>(sectors));
+    VerifyReport report{};
+    EXPECT_EQ(VerifyDataTrack(recorder.recorder, &written, 1, &sink, &report), c.result) << c.options;
+    EXPECT_EQ(report.sector, c.sector) << c.options;
+    if (c.result == kVerifyDiffers) {
+      EXPECT_EQ(report.track, 1);
+    }
+  }
+  // Pieces of any size give the digests of whole sectors.
+  std::string bytes(3 * 2048, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+  WrittenDataDigest pieces;
+  pieces.Begin(5);
+  for (size_t at = 0; at < bytes.size(); at += 1000) {
+    pieces.Add(bytes.data() + at, static_cast<uint32_t>(std::min<size_t>(1000, bytes.size() - at)));
+  }
+  ASSERT_EQ(pieces.SectorCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pieces.SectorDigest(i),
+              WrittenDataDigest::DigestOf(reinterpret_cast<const uint8_t*>(bytes.data()) + i * 2048));
+  }
 }
 
 TEST(DataBurnSession, CancelWhileTheImageStreamsEndsTheSession) {

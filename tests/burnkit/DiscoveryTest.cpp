@@ -93,6 +93,11 @@ TEST_F(Discovery, ImageRecordersFollowEachOtherInLetterOrder) {
   const std::string second = "image:" + folder_.File("b.cue") + "?cdrw";
   EXPECT_EQ(LetterForDevice(second.c_str()), 'E');
   EXPECT_EQ(LetterForDevice("/dev/sr9"), 0);
+  // An image recorder's disc is its cue sheet, however the path is spelled.
+  EXPECT_EQ(LetterForDevice(folder_.File("b.cue").c_str()), 'E');
+  EXPECT_EQ(LetterForDevice((folder_.File("") + "./b.cue").c_str()), 'E');
+  EXPECT_EQ(LetterForDevice(folder_.File("d.cue").c_str()), 0);
+  EXPECT_EQ(LetterForDevice(""), 0);
 }
 
 TEST(DeviceChange, OnlyMediaVolumeBroadcastsForTheLetterCount) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,20 @@ TEST_F(CdBurnProcedureTest, ATemporaryFileWithoutAudioIsRefusedClearly) {
 
 namespace {
 
+// Runs a pass of the front end's media poll when the burn of a copy starts.
+class PollingEvents final : public CdBurnEvents {
+ public:
+  PollingEvents(RecorderMediaPoll& poll, burnkit::ICdRecorder* recorder) : poll_(poll), recorder_(recorder) {}
+  void Status(const std::string& text) override {
+    if (text == Text(burn_text::kBurnDiscStarting)) during_burn = poll_.PollPass(recorder_);
+  }
+  std::atomic<PollOutcome> during_burn{PollOutcome::kUnchanged};
+
+ private:
+  RecorderMediaPoll& poll_;
+  burnkit::ICdRecorder* recorder_;
+};
+
 TEST_F(CdBurnProcedureTest, ADataDiscCompilationBurnsTheEncodedFilesUnderItsLabel) {
   // Each entry is converted in its profile's own format and becomes a file of the
   // disc; the stand-in converter writes its arguments, which is all a file needs.
@@ -195,10 +210,19 @@ TEST_F(CdBurnProcedureTest, ADataDiscCompilationBurnsTheEncodedFilesUnderItsLabe
   ASSERT_EQ(list.Add(File("b.wav")), 1);
   choices_.kind = CompilationKind::kDataDisc;
   choices_.data_label = "MIXTAPE";
+  // The creator's media poll stays off the drive while the burn runs, and sees the
+  // burned disc once it ended.
+  MediaPollPause pause;
+  RecorderMediaPoll poll(pause);
+  ASSERT_EQ(poll.PollPass(recorder_), PollOutcome::kUnchanged);
+  choices_.poll_pause = &pause;
+  PollingEvents events(poll, recorder_);
   ScriptedPrompt prompt({});
-  CdBurnProcedure procedure(list, choices_, prompt, waiting_, events_, [](uint32_t id) { return Text(id); });
+  CdBurnProcedure procedure(list, choices_, prompt, waiting_, events, [](uint32_t id) { return Text(id); });
   ASSERT_TRUE(procedure.Start());
   procedure.Wait();
+  EXPECT_EQ(events.during_burn.load(), PollOutcome::kSkipped);
+  EXPECT_EQ(poll.PollPass(recorder_), PollOutcome::kChanged);
   const CdBurnOutcome outcome = procedure.Outcome();
   EXPECT_EQ(outcome.copies_burned, 1) << (outcome.failures.empty() ? "" : outcome.failures[0]);
   std::ifstream cue(File("disc.cue"));

@@ -280,6 +280,148 @@ TEST_F(BurnCompilation, VerifyFindsADifferencePlantedBetweenWriteAndReadBack) {
   EXPECT_EQ(unchecked.Finish(), 0) << unchecked.Output();
 }
 
+TEST_F(BurnCompilation, VerifyFindsADifferencePlantedInADataTrack) {
+  std::filesystem::create_directory(File("files"));
+  std::string notes(100000, '\0');
+  for (size_t i = 0; i < notes.size(); ++i) notes[i] = static_cast<char>(i * 13 + 5);
+  std::ofstream(File("files/notes.bin"), std::ios::binary) << notes;
+  MakeTone("a.flac", "2");
+  // A CD-Extra's data track lies where a clean burn's sheet puts track 2.
+  WavecastRun clean({"burn", "--recorder", "image:" + File("x.cue"), "--audio", File("a.flac"), "--data",
+                     File("files")});
+  ASSERT_EQ(clean.Finish(), 0) << clean.Output();
+  EXPECT_NE(clean.Output().find("Verified: the disc holds what was written."), std::string::npos) << clean.Output();
+  const std::string sheet = ReadBytes(File("x.cue"));
+  const size_t index = sheet.find("INDEX 01 ", sheet.find("TRACK 02 MODE2"));
+  ASSERT_NE(index, std::string::npos) << sheet;
+  const int minutes = std::stoi(sheet.substr(index + 9, 2));
+  const int seconds = std::stoi(sheet.substr(index + 12, 2));
+  const int frames = std::stoi(sheet.substr(index + 15, 2));
+  const int dataStart = (minutes * 60 + seconds) * 75 + frames;
+
+  struct Case {
+    std::vector<std::string> content;
+    int sector;
+    int track;
+  };
+  const std::vector<Case> cases = {
+      {{"--data", File("files")}, 20, 1},
+      {{"--audio", File("a.flac"), "--data", File("files")}, dataStart + 20, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"burn", "--recorder",
+                                          "image:" + File("p.cue") + "?flip-read=" + std::to_string(c.sector)};
+    arguments.insert(arguments.end(), c.content.begin(), c.content.end());
+    WavecastRun planted(arguments);
+    EXPECT_EQ(planted.Finish(), 1) << planted.Output();
+    const std::string said = "Verify failed: sector " + std::to_string(c.sector) + " (track " +
+                             std::to_string(c.track) + ") differs from what was written.";
+    EXPECT_NE(planted.Output().find(said), std::string::npos) << planted.Output();
+    EXPECT_EQ(planted.Output().find("Burn successful"), std::string::npos) << planted.Output();
+  }
+  EXPECT_TRUE(BurnLeftovers().empty());
+}
+
+TEST_F(BurnCompilation, ATrackOnTheRecordersOwnDriveIsReadFirstThenItsDiscGoesOut) {
+  MakeTone("a.flac", "2");
+  ASSERT_EQ(WavecastRun({"burn", "--recorder", "image:" + File("src.cue"), "--audio", File("a.flac")}).Finish(), 0);
+  const std::string burned = ReadBytes(File("src.bin"));
+  ASSERT_FALSE(burned.empty());
+  const std::string track = File("src.cue") + "/Track01.cda";
+  struct Case {
+    std::string recorder;
+    int exitCode;
+    bool ejectedFirst;      // the source disc went out before any disc check
+    std::string afterEject;  // what came next
+  };
+  const std::vector<Case> cases = {
+      // The disc taken out, a blank one comes in: the copy holds the track read before.
+      {"image:" + File("src.cue") + "?load&swap", 0, true, "Burn disc starting ..."},
+      // The same disc comes back: the wait for a blank one says why (no terminal: at once).
+      {"image:" + File("src.cue") + "?load", 1, true, "This disc is not writable."},
+      // Another drive's track leaves the recorder's disc alone.
+      {"image:" + File("other.cue"), 0, false, "Burn disc starting ..."},
+  };
+  for (const Case& c : cases) {
+    WavecastRun burn({"burn", "--recorder", c.recorder, "--audio", track});
+    EXPECT_EQ(burn.Finish(), c.exitCode) << burn.Output();
+    const std::string& said = burn.Output();
+    const size_t encoded = said.find("Track01.cda: encoded");
+    const size_t ejected = said.find("Ejecting disc ...");
+    EXPECT_NE(encoded, std::string::npos) << said;
+    if (c.ejectedFirst) {
+      EXPECT_LT(encoded, ejected) << said;
+      EXPECT_LT(ejected, said.find("Checking disc ...")) << said;
+    } else {
+      EXPECT_EQ(ejected, std::string::npos) << said;
+    }
+    EXPECT_NE(said.find(c.afterEject, encoded), std::string::npos) << said;
+  }
+  // The copy on the swapped disc and the one on the other drive hold the track as read.
+  EXPECT_TRUE(ReadBytes(File("src.bin")) == burned);
+  EXPECT_TRUE(ReadBytes(File("other.bin")) == burned);
+  EXPECT_TRUE(BurnLeftovers().empty());
+}
+
+TEST_F(BurnCompilation, CdTextComesFromTheFilesTagsUnlessGivenOrTurnedOff) {
+  const auto tagged = [this](const std::string& name, const std::string& title, const std::string& artist,
+                             const std::string& album) {
+    MakeTone(name, "1", "44100",
+             {"-metadata", "title=" + title, "-metadata", "artist=" + artist, "-metadata", "album=" + album});
+  };
+  tagged("m.flac", "Morning", "The Band", "Days");
+  tagged("e.mp3", "Evening", "The Band", "Days");
+  tagged("o.flac", "Night", "Someone", "Else");
+  MakeTone("plain.wav", "1");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string disc;                 // the sheet's lines before FILE
+    std::vector<std::string> tracks;  // each track's lines
+    bool packs;                       // a .cdt beside the image
+  };
+  const std::string perf = "PERFORMER \"The Band\"\n";
+  const std::vector<Case> cases = {
+      {{File("m.flac"), File("e.mp3")},
+       "TITLE \"Days\"\n" + perf,
+       {"TITLE \"Morning\"\n", "TITLE \"Evening\"\n"},
+       true},
+      // No album or artist shared: only the tracks' own, an untagged entry none.
+      {{File("m.flac"), File("plain.wav"), File("o.flac")},
+       "",
+       {"TITLE \"Morning\"\n    " + perf, "", "TITLE \"Night\"\n    PERFORMER \"Someone\"\n"},
+       true},
+      {{File("m.flac"), File("e.mp3"), "--title", "Given"},
+       "TITLE \"Given\"\n" + perf,
+       {"TITLE \"Morning\"\n", "TITLE \"Evening\"\n"},
+       true},
+      {{File("m.flac"), File("e.mp3"), "--no-cd-text"}, "", {"", ""}, false},
+  };
+  int image = 0;
+  for (const Case& c : cases) {
+    const std::string name = "t" + std::to_string(image++);
+    std::vector<std::string> arguments = {"burn", "--recorder", "image:" + File(name + ".cue"), "--audio"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    WavecastRun burn(arguments);
+    ASSERT_EQ(burn.Finish(), 0) << burn.Output();
+    const std::string sheet = ReadBytes(File(name + ".cue"));
+    const size_t file = sheet.find("FILE ");
+    ASSERT_NE(file, std::string::npos) << sheet;
+    EXPECT_EQ(sheet.substr(0, file), "REM written by the Tonecast image recorder\n" + c.disc) << sheet;
+    for (size_t t = 0; t < c.tracks.size(); ++t) {
+      const std::string number = t < 9 ? "0" + std::to_string(t + 1) : std::to_string(t + 1);
+      const size_t from = sheet.find("TRACK " + number + " AUDIO\n");
+      ASSERT_NE(from, std::string::npos) << sheet;
+      const size_t body = from + std::string("TRACK 01 AUDIO\n").size();
+      const size_t index = sheet.find("    INDEX", body);
+      std::string expected = c.tracks[t].empty() ? "" : "    " + c.tracks[t];
+      // A track without its own performer is shown with the disc's.
+      if (!c.tracks[t].empty() && c.tracks[t].find("PERFORMER") == std::string::npos) expected += "    " + perf;
+      EXPECT_EQ(sheet.substr(body, index - body), expected) << sheet;
+    }
+    EXPECT_EQ(std::filesystem::exists(File(name + ".cdt")), c.packs) << sheet;
+  }
+}
+
 TEST_F(BurnCompilation, CtrlCStopsEveryStageAndLeavesNoTemporaryFile) {
   // Long enough that the encode is still running when the signal comes.
   Make({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1500", "-c:a", "flac", File("long.flac")});
