@@ -131,8 +131,8 @@ const SubcommandRegistration kRegistration({
     "recorders",
     "recorders [--recorder image:PATH.cue[?OPTIONS]]... [--no-system-drives]",
     "List the CD recorders (letter, name, write speeds, disc state); --recorder adds an image "
-    "recorder (options: none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-    "fail-write=N, busy-writes=N, not-ready).",
+    "recorder (options: none, cdr21, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
+    "fail-write=N, swap, swap=KIND, busy-writes=N, not-ready).",
     RunRecorders,
     kOptions,
 });
