@@ -85,6 +85,10 @@ inline constexpr uint32_t kEraseDiscButton = 33553;
 inline constexpr uint32_t kGapSeconds = 33554;         // "%1 s"
 inline constexpr uint32_t kImageRecorderFilter = 33555;
 inline constexpr uint32_t kCloseTrayButton = 33556;
+inline constexpr uint32_t kDiscLine = 35300;         // "Disc: %1"
+inline constexpr uint32_t kDiscBlank = 35301;        // "%1, blank"
+inline constexpr uint32_t kDiscAppendable = 35302;   // "%1, appendable"
+inline constexpr uint32_t kDiscFinalized = 35303;    // "%1, finalized"
 }  // namespace rip_text
 
 }  // namespace tonecast::ui
