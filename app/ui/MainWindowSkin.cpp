@@ -14,6 +14,7 @@
 #include "app/config/SkinFile.h"
 #include "app/config/SkinManager.h"
 #include "app/platform/ProgramPaths.h"
+#include "app/ui/CreatorPanel.h"
 #include "app/ui/FileInfoWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListView.h"
@@ -104,7 +105,9 @@ void MainWindow::ShowSkinChooser() {
 }
 
 std::optional<conversion::MediaInfo> MainWindow::SelectedMedia() const {
-  auto rows = jobs_->LockRows();
+  // The creator's entries are jobs of their own list; the page is the same.
+  conversion::JobList& list = function_ == Function::kCreator ? creator_panel_->List().Jobs() : *jobs_;
+  auto rows = list.LockRows();
   for (int row = 0; row < rows.Count(); ++row) {
     if (rows.Selected(row)) return rows.JobAt(row).media;
   }

@@ -21,6 +21,7 @@ class MainWindowTest : public QObject {
   void folderAndDropAddOnlyFiles();
   void removeAndClearEmptyTheList();
   void menuTextsFollowALanguageSwitch();
+  void creatorShowsTheFileInfoOfItsEntry();
 };
 
 // Encode, progress, pause, stop through the scheduler with the stand-in converter.
