@@ -211,7 +211,7 @@ void CCreatorPanel::RescanRecorders() {
         name = QString::fromLatin1(device_name).trimmed();
       }
       const QString text = QStringLiteral("[%1:] %2").arg(QChar(recorder->GetDriveLetter()), name);
-      recorders_.push_back({text, recorder});
+      recorders_.push_back({text, recorder, name});
       recorder_box_->addItem(text);
     }
   }
@@ -340,7 +340,11 @@ bool CCreatorPanel::Burn() {
   }
   cdaudio::CdBurnChoices choices;
   choices.recorder = ChosenRecorder();
-  choices.device_name = FromQt(recorder_box_->currentText());
+  const int chosen = recorder_box_->currentIndex();
+  // The waiting dialog puts the drive letter before the name itself.
+  if (chosen >= 0 && chosen < static_cast<int>(recorders_.size())) {
+    choices.device_name = FromQt(recorders_[static_cast<std::size_t>(chosen)].device_name);
+  }
   choices.kind = disc_type_->currentIndex() <= 0 ? cdaudio::CompilationKind::kAudioCd
                                                  : cdaudio::CompilationKind::kDataDisc;
   choices.copies = copies_->value();

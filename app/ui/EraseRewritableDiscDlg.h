@@ -28,8 +28,9 @@ class ICdRecorder;
 namespace tonecast::ui {
 
 struct RecorderEntry {
-  QString text;
+  QString text;                              // "[E:] device name"
   burnkit::ICdRecorder* recorder = nullptr;  // owned by the creator's list
+  QString device_name;                       // as the drive reports it; empty: unknown
 };
 
 class CEraseRewritableDiscDlg : public QDialog {

@@ -230,17 +230,22 @@ void CreatorPanelTest::tooSmallDiscWaitsForABiggerOne() {
   QVERIFY2(panel.CapacityBar()->format().contains(QStringLiteral("21.5 of 21.0")), qPrintable(panel.CapacityBar()->format()));
 
   QStringList reasons;
+  QString title;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     CWaitingDiscDlg* dialog = panel.WaitingView()->Dialog();
     if (dialog == nullptr || !dialog->isVisible()) return;
     if (reasons.isEmpty() || reasons.back() != dialog->ReasonLabel()->text()) reasons << dialog->ReasonLabel()->text();
+    title = dialog->windowTitle();
     dialog->CloseTrayButton()->click();
   });
   watch.start(200);
   const bool started = panel.Burn();
   watch.stop();
   QCOMPARE(reasons, QStringList{CoreText(30537)});  // not enough space
+  // The drive is named once: its letter, then what the drive calls itself.
+  const QChar letter = panel.RecorderBox()->currentText().at(1);
+  QVERIFY2(title.contains(QStringLiteral("[%1] TONECAST IMAGE RECORDER").arg(letter)), qPrintable(title));
   QVERIFY(started);
   QVERIFY(panel.Busy());
   QVERIFY(!panel.WaitingView()->Dialog()->isVisible());
