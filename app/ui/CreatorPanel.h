@@ -82,6 +82,7 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   QProgressBar* CapacityBar() const { return capacity_; }
   QLabel* DiscLine() const { return disc_line_; }
   QComboBox* SpeedBox() const { return speed_box_; }
+  bool MediaPollPaused() const { return media_poll_->Paused(); }
   // The erase dialog while it is open, else null.
   CEraseRewritableDiscDlg* EraseDialog() const { return erase_dialog_; }
   QPushButton* BurnButton() const { return burn_button_; }

@@ -134,10 +134,12 @@ void CreatorPanelTest::eraseAVirtualRewritableDisc() {
   panel.EraseDisc();
   QVERIFY(driven);
   QVERIFY(panel.EraseDialog() == nullptr);
+  QVERIFY(!panel.MediaPollPaused());
 }
 
 void CreatorPanelTest::DriveEraseDialog(CEraseRewritableDiscDlg& dialog, CCreatorPanel& panel, ScriptedPrompt& prompt,
                                         const QString& spec) {
+  QVERIFY(panel.MediaPollPaused());  // the dialog reads the recorders itself
   QVERIFY(dialog.EraseButton()->isEnabled());
   QVERIFY(dialog.QuickButton()->isChecked());
   // udev's removal at the recorder's drive switches Erase off, the arrival of the
@@ -248,12 +250,14 @@ void CreatorPanelTest::tooSmallDiscWaitsForABiggerOne() {
   QVERIFY2(title.contains(QStringLiteral("[%1] TONECAST IMAGE RECORDER").arg(letter)), qPrintable(title));
   QVERIFY(started);
   QVERIFY(panel.Busy());
+  QVERIFY(panel.MediaPollPaused());
   QVERIFY(!panel.WaitingView()->Dialog()->isVisible());
   // The burn went on; it is stopped here, a whole burn of it proves nothing more.
   prompt.answers = {true};
   QVERIFY(panel.StopBurn());
   QVERIFY(panel.WaitForBurnEnd(60000));
   QVERIFY(panel.Outcome().stopped);
+  QTRY_VERIFY(!panel.MediaPollPaused());  // once the end has reached the panel
   // The bigger disc is in: the bar is no longer red.
   QTRY_VERIFY2(panel.CapacityBar()->format().contains(QStringLiteral("of 80.0")), qPrintable(panel.CapacityBar()->format()));
   QVERIFY(!panel.CapacityBar()->property("over").toBool());
