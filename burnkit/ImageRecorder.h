@@ -3,7 +3,9 @@
 // switches of the drive scan.
 //
 // Spec syntax: image:PATH.cue[?OPTION&OPTION...] with the options
-//   none | cdr74 | cdr80 | cdrw | cdrom   the medium in the tray (default cdr80, blank)
+//   none | cdr21 | cdr74 | cdr80 | cdrw | cdrom
+//                                         the medium in the tray (default cdr80, blank;
+//                                         cdr21 is an 8 cm disc of 21 minutes)
 //   load                                  the existing PATH.cue is the disc (cdrom implies it)
 //   reader                                a drive that reads but cannot write
 //   refuse-cue                            SEND CUE SHEET is refused (5/26/00)
@@ -14,6 +16,8 @@
 //                                         that reads back wrong)
 //   swap                                  an eject stands for taking the burned disc
 //                                         out: the next load brings a blank medium
+//   swap=KIND                             an eject stands for taking whatever disc out:
+//                                         the next load brings a blank KIND medium
 //   not-ready                             the drive never becomes ready (2/04/01)
 //   busy-writes=N                         the first N WRITEs answer "long write in
 //                                         progress" (2/04/08)

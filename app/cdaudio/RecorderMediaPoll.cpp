@@ -3,74 +3,131 @@
 #include "burnkit/BurnResult.h"
 
 namespace tonecast::cdaudio {
+namespace {
 
-MediaPollPause::Hold::Hold(MediaPollPause* pause) : pause_(pause) {
-  if (pause_ != nullptr) pause_->Acquire();
-}
+constexpr int kMaxSpeeds = 100;
+constexpr uint32_t kBytesPerSpeedFactor = 176;
 
-MediaPollPause::Hold::~Hold() {
-  if (pause_ != nullptr) pause_->Release();
-}
+}  // namespace
 
-MediaPollPause::Hold& MediaPollPause::Hold::operator=(Hold&& other) noexcept {
-  if (this != &other) {
-    if (pause_ != nullptr) pause_->Release();
-    pause_ = other.pause_;
-    other.pause_ = nullptr;
+RecorderMedia ReadRecorderDisc(burnkit::ICdRecorder* recorder) {
+  RecorderMedia media;
+  if (recorder == nullptr) return media;
+  int32_t profile = 0;
+  if (recorder->GetCurrentProfile(&profile) == burnkit::S_OK) media.profile = profile;
+  media.state_known = recorder->GetDiscState(&media.status, &media.capacity) == burnkit::S_OK;
+  if (!media.state_known) {
+    media.status = 0;
+    media.capacity = 0;
   }
-  return *this;
+  return media;
 }
 
-bool MediaPollPause::Paused() const {
-  std::lock_guard lock(pause_lock);
-  return holders_ > 0;
+std::vector<int> ReadWriteSpeedFactors(burnkit::ICdRecorder* recorder) {
+  std::vector<int> factors;
+  burnkit::CBurnerScsi* scsi = nullptr;
+  if (recorder == nullptr || recorder->GetScsi(&scsi) != burnkit::S_OK || scsi == nullptr) return factors;
+  uint32_t speeds[kMaxSpeeds] = {};
+  const int32_t count = scsi->GetWriteSpeeds(speeds, kMaxSpeeds);
+  for (int32_t i = 0; i < count && i < kMaxSpeeds; ++i) {
+    factors.push_back(static_cast<int>(speeds[i] / kBytesPerSpeedFactor));
+  }
+  return factors;
 }
 
-void MediaPollPause::Acquire() {
-  std::unique_lock lock(pause_lock);
-  ++holders_;
-  pass_ended_.wait(lock, [this] { return !pass_running_; });
+int32_t RecorderDeviceChange(const platform::MediaChange& change, char letter) {
+  const char changed = burnkit::LetterForDevice(change.device.c_str());
+  burnkit::DeviceBroadcast header{burnkit::kDeviceTypeVolume, 0, burnkit::kVolumeFlagMedia};
+  if (changed >= 'A' && changed <= 'Z') header.unitMask = 1u << (changed - 'A');
+  const uint32_t event = change.medium_present ? burnkit::kDeviceArrival : burnkit::kDeviceRemoveComplete;
+  return burnkit::IsDeviceChange(event, &header, letter);
 }
 
-void MediaPollPause::Release() {
-  std::lock_guard lock(pause_lock);
-  --holders_;
+RecorderMediaPoll::RecorderMediaPoll(std::chrono::milliseconds period, Report report)
+    : period_(period), report_(std::move(report)) {
+  worker_ = std::thread([this] { Loop(); });
 }
 
-bool MediaPollPause::BeginPass() {
-  std::lock_guard lock(pause_lock);
-  if (holders_ > 0 || pass_running_) return false;
-  pass_running_ = true;
-  return true;
-}
-
-void MediaPollPause::EndPass() {
+RecorderMediaPoll::~RecorderMediaPoll() {
   {
-    std::lock_guard lock(pause_lock);
-    pass_running_ = false;
+    std::lock_guard guard(lock_);
+    stop_ = true;
   }
-  pass_ended_.notify_all();
+  wake_.notify_all();
+  worker_.join();  // the worker never waits for anyone: a pass ends on its own
 }
 
-PollOutcome RecorderMediaPoll::PollPass(burnkit::ICdRecorder* recorder) {
-  if (!pause_.BeginPass()) return PollOutcome::kSkipped;
-  RecorderMediaReading reading;
-  reading.recorder = recorder;
-  if (recorder != nullptr) {
-    reading.readable = recorder->GetDiscState(&reading.status, &reading.capacity) == burnkit::S_OK;
-    if (!reading.readable) reading.status = reading.capacity = 0;
-  }
-  pause_.EndPass();
-  std::lock_guard lock(reading_lock);
-  const bool same_recorder = last_.recorder == recorder;
-  const bool changed = same_recorder && !(last_ == reading);
-  last_ = reading;
-  return changed ? PollOutcome::kChanged : PollOutcome::kUnchanged;
+uint64_t RecorderMediaPoll::Watch(burnkit::ICdRecorder* recorder) {
+  std::unique_lock guard(lock_);
+  pass_done_.wait(guard, [this] { return !in_pass_; });
+  recorder_ = recorder;
+  last_.reset();
+  report_next_ = true;
+  read_now_ = true;
+  const uint64_t watch = ++watch_;
+  guard.unlock();
+  wake_.notify_all();
+  return watch;
 }
 
-RecorderMediaReading RecorderMediaPoll::LastReading() const {
-  std::lock_guard lock(reading_lock);
-  return last_;
+void RecorderMediaPoll::ReadNow() {
+  {
+    std::lock_guard guard(lock_);
+    report_next_ = true;
+    read_now_ = true;
+  }
+  wake_.notify_all();
+}
+
+void RecorderMediaPoll::Pause() {
+  std::unique_lock guard(lock_);
+  ++pauses_;
+  pass_done_.wait(guard, [this] { return !in_pass_; });
+}
+
+void RecorderMediaPoll::Resume() {
+  {
+    std::lock_guard guard(lock_);
+    if (pauses_ == 0 || --pauses_ > 0) return;
+    // Whatever the burn or erase did to the disc, the front end hears of it.
+    report_next_ = true;
+    read_now_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool RecorderMediaPoll::Paused() const {
+  std::lock_guard guard(lock_);
+  return pauses_ > 0;
+}
+
+void RecorderMediaPoll::Loop() {
+  std::unique_lock guard(lock_);
+  while (!stop_) {
+    wake_.wait_for(guard, period_, [this] { return stop_ || read_now_; });
+    if (stop_) break;
+    read_now_ = false;
+    if (pauses_ > 0 || recorder_ == nullptr) continue;
+    burnkit::ICdRecorder* recorder = recorder_;
+    const uint64_t watch = watch_;
+    const bool forced = report_next_;  // a ReadNow during the pass asks for the next one
+    report_next_ = false;
+    in_pass_ = true;
+    guard.unlock();
+    RecorderMedia media = ReadRecorderDisc(recorder);
+    guard.lock();
+    // Watch and Pause wait for this pass, so recorder_ and watch_ are still ours.
+    const bool report = forced || !last_.has_value() || !last_->SameDisc(media);
+    last_ = media;
+    if (report) {
+      guard.unlock();
+      media.speed_factors = ReadWriteSpeedFactors(recorder);
+      report_(watch, media);
+      guard.lock();
+    }
+    in_pass_ = false;
+    pass_done_.notify_all();
+  }
 }
 
 }  // namespace tonecast::cdaudio

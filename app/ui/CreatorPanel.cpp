@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/DiscCheck.h"
+#include "app/cdaudio/MediaChangeWatcher.h"
 #include "app/config/FileProfile.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -38,7 +40,6 @@ namespace {
 
 std::string CoreText(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
 
-constexpr int kMaxSpeeds = 100;
 constexpr int kSectorsPerMinute = 75 * 60;
 constexpr int kDefaultDiscMinutes = 80;
 // Past this share of the disc the capacity bar warns that it is nearly full.
@@ -53,8 +54,17 @@ CCreatorPanel::CCreatorPanel(config::UserPrompt& prompt, Options options, QWidge
   list_ = std::make_unique<cdaudio::CdCreatorList>(*encode_profile_, [](uint32_t id) { return CoreText(id); });
   model_ = std::make_unique<MediaListModel>(list_->Jobs());
   waiting_ = new QtDiscWaitingView(this);
+  media_poll_ = std::make_unique<cdaudio::RecorderMediaPoll>(
+      options_.media_poll_period, [this](uint64_t watch, const cdaudio::RecorderMedia& media) {
+        QMetaObject::invokeMethod(this, [this, watch, media] { MediaRead(watch, media); }, Qt::QueuedConnection);
+      });
   BuildWidgets();
   RescanRecorders();
+  if (options_.watch_media) {
+    watcher_ = std::make_unique<cdaudio::MediaChangeWatcher>([this](const platform::MediaChange& change) {
+      QMetaObject::invokeMethod(this, [this, change] { MediaChanged(change); }, Qt::QueuedConnection);
+    });
+  }
   refresh_timer_.setInterval(1000);
   connect(&refresh_timer_, &QTimer::timeout, this, [this] { model_->RefreshStatuses(); });
   connect(model_.get(), &MediaListModel::PathsDropped, this, [this](const QStringList& paths) { AddFiles(paths); });
@@ -71,6 +81,8 @@ CCreatorPanel::~CCreatorPanel() {
     procedure_->Wait();
     procedure_.reset();
   }
+  watcher_.reset();
+  media_poll_.reset();  // no pass reads a recorder once they are released
   ReleaseRecorders();
 }
 
@@ -79,10 +91,14 @@ void CCreatorPanel::BuildWidgets() {
   view_ = new MediaListView(list_->Jobs(), *model_, this);
   view_->setObjectName(QStringLiteral("CreatorListView"));  // the skin's list rules name it
   layout->addWidget(view_, 1);
+  auto* medium = new QHBoxLayout;
+  disc_line_ = new QLabel(this);
   capacity_ = new QProgressBar(this);
   capacity_->setObjectName(QStringLiteral("CapacityBar"));
   capacity_->setTextVisible(true);
-  layout->addWidget(capacity_);
+  medium->addWidget(disc_line_);
+  medium->addWidget(capacity_, 1);
+  layout->addLayout(medium);
 
   auto* grid = new QGridLayout;
   auto caption = [this](QWidget* buddy) {
@@ -144,10 +160,7 @@ void CCreatorPanel::BuildWidgets() {
   setTabOrder(erase_button_, burn_button_);
   setTabOrder(burn_button_, stop_button_);
 
-  connect(recorder_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-    FillSpeeds();
-    RefreshCapacity();
-  });
+  connect(recorder_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { WatchChosenRecorder(); });
   connect(disc_type_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { RefreshCapacity(); });
   connect(copies_, QOverload<int>::of(&QSpinBox::valueChanged), this,
           [](int copies) { config::SettingsStore::Default().WriteInt("burncopies", copies); });
@@ -196,6 +209,7 @@ void CCreatorPanel::Retranslate() {
   stop_button_->setText(Text(kStopButton));
   erase_button_->setText(Text(kEraseDiscButton));
   model_->RetranslateHeaders();
+  ShowDiscLine();
   RefreshCapacity();
   UpdateControls();
 }
@@ -210,6 +224,7 @@ void CCreatorPanel::RescanRecorders() {
   const QString chosen = recorder_box_->currentText();
   recorder_box_->blockSignals(true);
   recorder_box_->clear();
+  media_watch_ = media_poll_->Watch(nullptr);
   ReleaseRecorders();
   burnkit::RecorderArray_t found{};
   if (burnkit::RetryRecorder(&found) >= 0) {
@@ -224,15 +239,14 @@ void CCreatorPanel::RescanRecorders() {
         name = QString::fromLatin1(device_name).trimmed();
       }
       const QString text = QStringLiteral("[%1:] %2").arg(QChar(recorder->GetDriveLetter()), name);
-      recorders_.push_back({text, recorder});
+      recorders_.push_back({text, recorder, name});
       recorder_box_->addItem(text);
     }
   }
   const int again = recorder_box_->findText(chosen);
   recorder_box_->setCurrentIndex(again >= 0 ? again : (recorders_.empty() ? -1 : 0));
   recorder_box_->blockSignals(false);
-  FillSpeeds();
-  RefreshCapacity();
+  WatchChosenRecorder();
   UpdateControls();
 }
 
@@ -256,28 +270,59 @@ burnkit::ICdRecorder* CCreatorPanel::ChosenRecorder() const {
                                                                     : recorders_[static_cast<std::size_t>(index)].recorder;
 }
 
-void CCreatorPanel::FillSpeeds() {
+void CCreatorPanel::WatchChosenRecorder() {
+  // Until the poll's first reading, nothing is known of the new recorder's disc.
+  media_.reset();
   speed_box_->clear();
+  media_watch_ = media_poll_->Watch(ChosenRecorder());
+  ShowDiscLine();
+  RefreshCapacity();
+}
+
+void CCreatorPanel::MediaRead(uint64_t watch, const cdaudio::RecorderMedia& media) {
+  if (watch != media_watch_ || Busy()) return;  // an earlier recorder's, or the burn's disc
+  media_ = media;
+  FillSpeeds(media.speed_factors);
+  ShowDiscLine();
+  RefreshCapacity();
+}
+
+void CCreatorPanel::MediaChanged(const platform::MediaChange& change) {
+  if (erase_dialog_ != nullptr) erase_dialog_->MediaChanged(change);
   burnkit::ICdRecorder* recorder = ChosenRecorder();
-  burnkit::CBurnerScsi* scsi = nullptr;
-  if (recorder == nullptr || recorder->GetScsi(&scsi) != 0 || scsi == nullptr) return;
-  uint32_t speeds[kMaxSpeeds] = {};
-  const int32_t count = scsi->GetWriteSpeeds(speeds, kMaxSpeeds);
-  for (int32_t i = 0; i < count; ++i) {
-    const int factor = static_cast<int>(speeds[i] / 176);
-    speed_box_->addItem(QStringLiteral("%1x").arg(factor, 2), factor);
+  if (recorder != nullptr && cdaudio::RecorderDeviceChange(change, recorder->GetDriveLetter()) != 0) {
+    media_poll_->ReadNow();
   }
+}
+
+// The poll must not read the recorder while a burn or an erase uses it. Until the
+// burn procedure and the eraser pause it themselves, the panel does so around them.
+void CCreatorPanel::PauseMediaPoll() { media_poll_->Pause(); }
+void CCreatorPanel::ResumeMediaPoll() { media_poll_->Resume(); }
+
+void CCreatorPanel::ShowDiscLine() {
+  if (!media_.has_value() || media_->profile < 0) {
+    disc_line_->clear();
+    return;
+  }
+  QString disc = ToQt(CoreText(cdaudio::DiscProfileTextId(media_->profile)));
+  if (media_->state_known) {
+    const uint32_t states[] = {rip_text::kDiscBlank, rip_text::kDiscAppendable, rip_text::kDiscFinalized};
+    if (media_->status >= 0 && media_->status <= 2) disc = Text(states[media_->status]).arg(disc);
+  }
+  disc_line_->setText(Text(rip_text::kDiscLine).arg(disc));
+}
+
+void CCreatorPanel::FillSpeeds(const std::vector<int>& factors) {
+  speed_box_->clear();
+  for (int factor : factors) speed_box_->addItem(QStringLiteral("%1x").arg(factor, 2), factor);
   speed_box_->setCurrentIndex(speed_box_->count() > 0 ? 0 : -1);
 }
 
 void CCreatorPanel::RefreshCapacity() {
   const bool audio = disc_type_->currentIndex() <= 0;
-  int32_t status = 0;
-  int32_t capacity_sectors = 0;
-  burnkit::ICdRecorder* recorder = ChosenRecorder();
-  const bool known = !Busy() && recorder != nullptr && recorder->GetDiscState(&status, &capacity_sectors) == 0 &&
-                     capacity_sectors > 0;
-  if (!known) capacity_sectors = kDefaultDiscMinutes * kSectorsPerMinute;
+  const bool known = media_.has_value() && media_->state_known && media_->capacity > 0;
+  const int32_t capacity_sectors = known ? media_->capacity : kDefaultDiscMinutes * kSectorsPerMinute;
   double used = 0;
   double total = 0;
   QString text;
@@ -331,7 +376,11 @@ bool CCreatorPanel::Burn() {
   }
   cdaudio::CdBurnChoices choices;
   choices.recorder = ChosenRecorder();
-  choices.device_name = FromQt(recorder_box_->currentText());
+  const int chosen = recorder_box_->currentIndex();
+  // The waiting dialog puts the drive letter before the name itself.
+  if (chosen >= 0 && chosen < static_cast<int>(recorders_.size())) {
+    choices.device_name = FromQt(recorders_[static_cast<std::size_t>(chosen)].device_name);
+  }
   choices.kind = disc_type_->currentIndex() <= 0 ? cdaudio::CompilationKind::kAudioCd
                                                  : cdaudio::CompilationKind::kDataDisc;
   choices.copies = copies_->value();
@@ -342,10 +391,15 @@ bool CCreatorPanel::Burn() {
   choices.burn_temp = config::ReadTextSetting("burntemp");
   choices.converter = options_.converter;
   choices.working_directory = options_.program_folder;
+  choices.poll_pause = media_poll_.get();
   procedure_ = std::make_unique<cdaudio::CdBurnProcedure>(*list_, choices, prompt_, *waiting_, static_cast<cdaudio::CdBurnEvents&>(*this),
                                                           [](uint32_t id) { return CoreText(id); });
   progress_->setValue(0);
+  // Start reads the disc here (and may wait for another); from then on the run
+  // holds the poll's pause itself until it ends.
+  PauseMediaPoll();
   const bool started = procedure_->Start();
+  ResumeMediaPoll();
   waiting_->Close();
   if (started) refresh_timer_.start();
   UpdateControls();
@@ -377,9 +431,13 @@ cdaudio::CdBurnOutcome CCreatorPanel::Outcome() const {
 
 void CCreatorPanel::EraseDisc() {
   if (Busy()) return;
+  // The dialog reads the recorders from its opening on, not only while erasing.
+  PauseMediaPoll();
   CEraseRewritableDiscDlg dialog(recorders_, recorder_box_->currentIndex(), prompt_, this);
+  erase_dialog_ = &dialog;
   dialog.exec();
-  RefreshCapacity();
+  erase_dialog_ = nullptr;
+  ResumeMediaPoll();
 }
 
 void CCreatorPanel::UpdateControls() {

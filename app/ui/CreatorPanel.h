@@ -7,15 +7,22 @@
 //
 // Threads: the procedure's worker reports through CdBurnEvents, handed to the panel
 // queued. Its questions reach the GUI thread through the prompt. The GUI thread
-// never joins the procedure while it may be asking: it waits serving events.
+// never joins the procedure while it may be asking: it waits serving events. The
+// media poll reads the chosen recorder on its own worker and reports queued; udev
+// changes arrive on the watcher's thread and are queued too. The GUI thread waits
+// for the poll only to end a pass in flight, and a pass never waits for the GUI.
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/cdaudio/CdBurnProcedure.h"
 #include "app/cdaudio/CdCreatorList.h"
+#include "app/cdaudio/RecorderMediaPoll.h"
 #include "app/config/Profile.h"
 #include "app/config/UserPrompt.h"
 #include "app/ui/EraseRewritableDiscDlg.h"
@@ -26,6 +33,10 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+
+namespace tonecast::cdaudio {
+class MediaChangeWatcher;
+}
 
 namespace tonecast::ui {
 
@@ -40,6 +51,8 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   struct Options {
     std::filesystem::path program_folder;  // holds the "wav" profile
     std::filesystem::path converter;       // the xcoder of the temporary encodes
+    std::chrono::milliseconds media_poll_period{1000};
+    bool watch_media = true;               // follow udev's disc changes
   };
   CCreatorPanel(config::UserPrompt& prompt, Options options, QWidget* parent = nullptr);
   ~CCreatorPanel() override;
@@ -57,10 +70,13 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   cdaudio::CdBurnOutcome Outcome() const;
   bool RunCommand(uint32_t id);
   void Retranslate();
-  // Reads the chosen medium again and redraws the capacity bar.
+  // Redraws the capacity bar from the last reading of the chosen medium.
   void RefreshCapacity();
   // Takes the CDCreatorPanel section of the look in use (fonts, colours, button images).
   void ApplyLook();
+  // A udev change (GUI thread): the poll reads the chosen recorder's disc at once when
+  // the change concerns its drive, and an open erase dialog follows its own choice.
+  void MediaChanged(const platform::MediaChange& change);
 
   cdaudio::CdCreatorList& List() { return *list_; }
   MediaListView* ListView() const { return view_; }
@@ -71,6 +87,11 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   QToolButton* BurnButton() const { return burn_button_; }
   QToolButton* StopButton() const { return stop_button_; }
   SkinButtonBar* ButtonBar() const { return button_bar_; }
+  QLabel* DiscLine() const { return disc_line_; }
+  QComboBox* SpeedBox() const { return speed_box_; }
+  bool MediaPollPaused() const { return media_poll_->Paused(); }
+  // The erase dialog while it is open, else null.
+  CEraseRewritableDiscDlg* EraseDialog() const { return erase_dialog_; }
   QLabel* StatusLine() const { return status_; }
   QtDiscWaitingView* WaitingView() const { return waiting_; }
   std::vector<RecorderEntry> Recorders() const { return recorders_; }
@@ -81,7 +102,12 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
  private:
   void BuildWidgets();
   void ReleaseRecorders();
-  void FillSpeeds();
+  void WatchChosenRecorder();
+  void MediaRead(uint64_t watch, const cdaudio::RecorderMedia& media);
+  void ShowDiscLine();
+  void FillSpeeds(const std::vector<int>& factors);
+  void PauseMediaPoll();
+  void ResumeMediaPoll();
   void BurnEnded();
   void UpdateControls();
   burnkit::ICdRecorder* ChosenRecorder() const;
@@ -101,6 +127,11 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   std::unique_ptr<cdaudio::CdBurnProcedure> procedure_;
   QtDiscWaitingView* waiting_ = nullptr;
   QTimer refresh_timer_;
+  std::unique_ptr<cdaudio::RecorderMediaPoll> media_poll_;
+  uint64_t media_watch_ = 0;                     // the poll's watch of the chosen recorder
+  std::optional<cdaudio::RecorderMedia> media_;  // its last reading; none yet
+  std::unique_ptr<cdaudio::MediaChangeWatcher> watcher_;
+  QPointer<CEraseRewritableDiscDlg> erase_dialog_;
 
   MediaListView* view_ = nullptr;
   QComboBox* disc_type_ = nullptr;
@@ -110,6 +141,7 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   QComboBox* gap_box_ = nullptr;
   QPushButton* add_image_ = nullptr;
   QProgressBar* capacity_ = nullptr;
+  QLabel* disc_line_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
   SkinButtonBar* button_bar_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/cdaudio/BurnTextIds.h"
+#include "app/cdaudio/RecorderMediaPoll.h"
 #include "app/config/LanguageManager.h"
 #include "burnkit/CdRecorder.h"
 #include "app/ui/UiText.h"
@@ -118,6 +119,12 @@ void CEraseRewritableDiscDlg::EraseEnded(bool erased) {
 void CEraseRewritableDiscDlg::DeviceChanged(int32_t change) {
   if (busy_) return;
   erase_->setEnabled(cdaudio::EraseEnabledAfterDeviceChange(ChosenRecorder(), change, erase_->isEnabled()));
+}
+
+void CEraseRewritableDiscDlg::MediaChanged(const platform::MediaChange& change) {
+  if (burnkit::ICdRecorder* recorder = ChosenRecorder()) {
+    DeviceChanged(cdaudio::RecorderDeviceChange(change, recorder->GetDriveLetter()));
+  }
 }
 
 void CEraseRewritableDiscDlg::reject() {

@@ -14,6 +14,7 @@
 
 #include "app/cdaudio/DiscEraser.h"
 #include "app/config/UserPrompt.h"
+#include "app/platform/OpticalMediaMonitor.h"
 
 class QComboBox;
 class QProgressBar;
@@ -27,8 +28,9 @@ class ICdRecorder;
 namespace tonecast::ui {
 
 struct RecorderEntry {
-  QString text;
+  QString text;                              // "[E:] device name"
   burnkit::ICdRecorder* recorder = nullptr;  // owned by the creator's list
+  QString device_name;                       // as the drive reports it; empty: unknown
 };
 
 class CEraseRewritableDiscDlg : public QDialog {
@@ -38,8 +40,10 @@ class CEraseRewritableDiscDlg : public QDialog {
                           QWidget* parent = nullptr);
   ~CEraseRewritableDiscDlg() override;
 
-  // A device change at a drive letter, as the udev watch reports it.
+  // A device change for the chosen recorder's drive (1 arrival, 2 removal, else none).
   void DeviceChanged(int32_t change);
+  // A udev change anywhere: it counts when it concerns the chosen recorder's drive.
+  void MediaChanged(const platform::MediaChange& change);
   bool Busy() const { return busy_; }
 
   QComboBox* RecorderBox() const { return recorder_box_; }

@@ -21,6 +21,8 @@ void MainWindow::BuildCreatorMenus() {
   file->addSeparator();
   AddCommand(file, kBackGround, "BackGround");
   file->addSeparator();
+  AddCommand(file, kShowFileInfo, "Show File Infomation");
+  file->addSeparator();
   AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
@@ -54,13 +56,15 @@ QMenu* MainWindow::BuildCreatorContextMenu() {
   AddCommand(menu, kAddFiles, "AddFile", false);
   AddCommand(menu, kRemove, "Remove", false);
   AddCommand(menu, kClear, "Clear", false);
+  menu->addSeparator();
+  AddCommand(menu, kShowFileInfo, "Show File Infomation", false);
   uint32_t popup_number = config::FirstPopupNumber(kCreatorContextMenuId);
   TranslateContextMenu(*menu, popup_number);
   const bool busy = creator_panel_->Busy();
   for (QAction* entry : menu->actions()) {
     const uint32_t id = CommandIdOf(entry);
     if (id == kStopBurnCd) entry->setEnabled(busy);
-    else if (id != 0) entry->setEnabled(!busy);
+    else if (id != 0 && id != kShowFileInfo) entry->setEnabled(!busy);  // the page only reads
   }
   return menu;
 }

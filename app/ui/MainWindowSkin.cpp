@@ -107,6 +107,14 @@ void MainWindow::ShowSkinChooser() {
 }
 
 std::optional<conversion::MediaInfo> MainWindow::SelectedMedia() const {
+  // The creator's entries are jobs of their own list; the page is the same.
+  if (function_ == Function::kCreator) {
+    auto rows = creator_panel_->List().Jobs().LockRows();
+    for (int row = 0; row < rows.Count(); ++row) {
+      if (rows.Selected(row)) return rows.JobAt(row).media;
+    }
+    return std::nullopt;
+  }
   auto rows = jobs_->LockRows();
   if (chosen_row_ >= 0 && chosen_row_ < rows.Count() && rows.Selected(chosen_row_)) {
     return rows.JobAt(chosen_row_).media;

@@ -6,6 +6,14 @@
 
 namespace tonecast::burnkit::detail {
 
+namespace {
+
+const std::pair<const char*, MediumKind> kMedia[] = {
+    {"none", MediumKind::kNone},   {"cdr21", MediumKind::kCdr21}, {"cdr74", MediumKind::kCdr74},
+    {"cdr80", MediumKind::kCdr80}, {"cdrw", MediumKind::kCdrw},   {"cdrom", MediumKind::kCdrom}};
+
+}  // namespace
+
 bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::string* error) {
   static constexpr std::string_view kPrefix = "image:";
   if (spec.compare(0, kPrefix.size(), kPrefix) != 0) {
@@ -30,12 +38,8 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
       const std::string option = optionText.substr(start, end - start);
       start = end + 1;
       if (option.empty()) continue;
-      const std::pair<const char*, MediumKind> media[] = {
-          {"none", MediumKind::kNone}, {"cdr74", MediumKind::kCdr74},
-          {"cdr80", MediumKind::kCdr80}, {"cdrw", MediumKind::kCdrw},
-          {"cdrom", MediumKind::kCdrom}};
       bool known = false;
-      for (const auto& [name, kind] : media) {
+      for (const auto& [name, kind] : kMedia) {
         if (option == name) {
           if (mediumGiven) {
             *error = "more than one medium in " + spec;
@@ -65,6 +69,15 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
         }
       } else if (option == "swap") {
         parsed.swap = true;
+      } else if (option.rfind("swap=", 0) == 0) {
+        const std::string wanted = option.substr(5);
+        for (const auto& [name, kind] : kMedia) {
+          if (wanted == name && kind != MediumKind::kNone && kind != MediumKind::kCdrom) parsed.swapMedium = kind;
+        }
+        if (!parsed.swapMedium.has_value()) {
+          *error = "swap needs a blank medium (cdr21, cdr74, cdr80, cdrw): " + option;
+          return false;
+        }
       } else if (option.rfind("fail-write=", 0) == 0 || option.rfind("fail-write-once=", 0) == 0 ||
                  option.rfind("flip-read=", 0) == 0) {
         const size_t equals = option.find('=');
@@ -86,8 +99,8 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
         }
       } else {
         *error = "unknown recorder option \"" + option +
-                 "\" (none, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-                 "fail-write=N, fail-write-once=N, flip-read=N, swap, busy-writes=N, not-ready)";
+                 "\" (none, cdr21, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
+                 "fail-write=N, fail-write-once=N, flip-read=N, swap, swap=KIND, busy-writes=N, not-ready)";
         return false;
       }
     }

@@ -17,8 +17,11 @@ constexpr int32_t kLeadInSectors = 4500;        // 60 s before a later session
 
 DiscGeometry GeometryOf(MediumKind kind) {
   // ATIP values of real blanks: 74 min 97:26:66 / 74:45:00, 80 min 97:26:65 /
-  // 79:59:74, CD-RW 80 min 97:32:23 / 79:59:74.
+  // 79:59:74, CD-RW 80 min 97:32:23 / 79:59:74; the 8 cm 21 min blank ends its
+  // lead-out range at 20:59:74.
   switch (kind) {
+    case MediumKind::kCdr21:
+      return {-11634, 94349};
     case MediumKind::kCdr74:
       return {-11634, 336225};
     case MediumKind::kCdr80:

@@ -9,7 +9,7 @@
 
 namespace tonecast::burnkit::detail {
 
-enum class MediumKind { kNone, kCdr74, kCdr80, kCdrw, kCdrom };
+enum class MediumKind { kNone, kCdr21, kCdr74, kCdr80, kCdrw, kCdrom };
 
 struct VirtualTrack {
   int number = 0;
@@ -42,7 +42,7 @@ class VirtualDisc {
 
   MediumKind kind() const { return kind_; }
   bool present() const { return kind_ != MediumKind::kNone; }
-  bool recordable() const { return kind_ == MediumKind::kCdr74 || kind_ == MediumKind::kCdr80 || kind_ == MediumKind::kCdrw; }
+  bool recordable() const { return kind_ == MediumKind::kCdr21 || kind_ == MediumKind::kCdr74 || kind_ == MediumKind::kCdr80 || kind_ == MediumKind::kCdrw; }
   bool erasable() const { return kind_ == MediumKind::kCdrw; }
   const DiscGeometry& geometry() const { return geometry_; }
 

@@ -339,8 +339,11 @@ ScsiReply VirtualRecorder::StartStop(const SCSICMD& command) {
   if (start) {
     if (trayOpen_) {
       trayOpen_ = false;
-      // The user took the burned disc out and put a blank one in.
-      if (options_.swap && ejected_ && disc_.DiscStatus() != 0) {
+      // The user took the burned disc out and put a blank one in; with swap=KIND
+      // whatever was in makes room for a blank of that kind (a bigger one, say).
+      if (ejected_ && options_.swapMedium.has_value()) {
+        disc_ = VirtualDisc(*options_.swapMedium, FolderOf(options_.cuePath));
+      } else if (options_.swap && ejected_ && disc_.DiscStatus() != 0) {
         disc_ = VirtualDisc(options_.medium, FolderOf(options_.cuePath));
       }
       ejected_ = false;
@@ -365,6 +368,7 @@ ScsiReply VirtualRecorder::GetConfiguration(const SCSICMD& command) {
   uint16_t profile = 0;
   if (MediumReady()) {
     switch (disc_.kind()) {
+      case MediumKind::kCdr21:
       case MediumKind::kCdr74:
       case MediumKind::kCdr80:
         profile = writer ? 0x0009 : 0x0008;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct VirtualOptions {
   int32_t busyWrites = 0;  // WRITEs answered "long write in progress" first
   bool failWriteOnce = false;  // the fail-write fault strikes one WRITE only
   bool swap = false;       // closing the tray after an eject brings a new blank medium
+  std::optional<MediumKind> swapMedium;  // swap=KIND: it brings a blank of this kind
   bool hasFlipRead = false;
   int32_t flipReadLba = 0; // READ CD and READ(10) return this sector with its first byte changed
 };

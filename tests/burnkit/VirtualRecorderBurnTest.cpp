@@ -35,7 +35,8 @@ TEST(VirtualRecorderBurn, BlankDiscsReportTheirAtip) {
     int32_t erasable;
     int32_t profile;
   };
-  const Case cases[] = {{"cdr74", 336225, 0, 9}, {"cdr80", 359849, 0, 9}, {"cdrw", 359849, 1, 10}};
+  const Case cases[] = {
+      {"cdr21", 94349, 0, 9}, {"cdr74", 336225, 0, 9}, {"cdr80", 359849, 0, 9}, {"cdrw", 359849, 1, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.medium);
     TempFolder folder;
@@ -422,6 +423,10 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
   EXPECT_EQ(AddImageRecorder("image:/tmp/x.cue?cdr99", error, sizeof error), E_INVALIDARG);
   EXPECT_NE(std::string(error).find("cdr99"), std::string::npos);
   EXPECT_EQ(AddImageRecorder("image:/tmp/x.cue?fail-write=abc", error, sizeof error), E_INVALIDARG);
+  // A swap brings a blank disc: neither a pressed one nor none.
+  for (const char* spec : {"image:/tmp/x.cue?swap=cdrom", "image:/tmp/x.cue?swap=none", "image:/tmp/x.cue?swap="}) {
+    EXPECT_EQ(AddImageRecorder(spec, error, sizeof error), E_INVALIDARG) << spec;
+  }
   RemoveImageRecorders();
 }
 

@@ -59,6 +59,25 @@ TEST(VirtualRecorderOperations, DriveMechanicsAndInformation) {
   EXPECT_EQ(recorder->LoadTray(), S_OK);
 }
 
+TEST(VirtualRecorderOperations, SwapToAKindBringsThatBlankForAnyDisc) {
+  TempFolder folder;
+  // A blank 21-minute disc is too small: the user takes it out for an 80-minute one.
+  RecorderHandle recorder("image:" + folder.File("disc.cue") + "?cdr21&swap=cdr80");
+  ASSERT_NE(recorder.recorder, nullptr);
+  int32_t status = -1;
+  int32_t capacity = 0;
+  ASSERT_EQ(recorder->GetDiscState(&status, &capacity), S_OK);
+  EXPECT_EQ(capacity, 94349);
+  EXPECT_EQ(recorder->LoadTray(), S_OK);  // a closed tray stays as it is
+  ASSERT_EQ(recorder->GetDiscState(&status, &capacity), S_OK);
+  EXPECT_EQ(capacity, 94349);
+  EXPECT_EQ(recorder->Eject(), S_OK);
+  EXPECT_EQ(recorder->LoadTray(), S_OK);
+  ASSERT_EQ(recorder->GetDiscState(&status, &capacity), S_OK);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(capacity, 359849);
+}
+
 TEST(VirtualRecorderOperations, SpeedsAreListedSetAndReadBack) {
   TempFolder folder;
   RecorderHandle recorder("image:" + folder.File("disc.cue"));

@@ -185,18 +185,17 @@ TEST_F(CdBurnProcedureTest, ATemporaryFileWithoutAudioIsRefusedClearly) {
 
 namespace {
 
-// Runs a pass of the front end's media poll when the burn of a copy starts.
+// Looks whether the front end's media poll is paused when the burn of a copy starts.
 class PollingEvents final : public CdBurnEvents {
  public:
-  PollingEvents(RecorderMediaPoll& poll, burnkit::ICdRecorder* recorder) : poll_(poll), recorder_(recorder) {}
+  explicit PollingEvents(const RecorderMediaPoll& poll) : poll_(poll) {}
   void Status(const std::string& text) override {
-    if (text == Text(burn_text::kBurnDiscStarting)) during_burn = poll_.PollPass(recorder_);
+    if (text == Text(burn_text::kBurnDiscStarting)) paused_during_burn = poll_.Paused();
   }
-  std::atomic<PollOutcome> during_burn{PollOutcome::kUnchanged};
+  std::atomic<bool> paused_during_burn{false};
 
  private:
-  RecorderMediaPoll& poll_;
-  burnkit::ICdRecorder* recorder_;
+  const RecorderMediaPoll& poll_;
 };
 
 TEST_F(CdBurnProcedureTest, ADataDiscCompilationBurnsTheEncodedFilesUnderItsLabel) {
@@ -212,17 +211,17 @@ TEST_F(CdBurnProcedureTest, ADataDiscCompilationBurnsTheEncodedFilesUnderItsLabe
   choices_.data_label = "MIXTAPE";
   // The creator's media poll stays off the drive while the burn runs, and sees the
   // burned disc once it ended.
-  MediaPollPause pause;
-  RecorderMediaPoll poll(pause);
-  ASSERT_EQ(poll.PollPass(recorder_), PollOutcome::kUnchanged);
-  choices_.poll_pause = &pause;
-  PollingEvents events(poll, recorder_);
+  RecorderMediaPoll poll(std::chrono::hours(1), [](uint64_t, const RecorderMedia&) {});
+  poll.Watch(recorder_);
+  choices_.poll_pause = &poll;
+  PollingEvents events(poll);
   ScriptedPrompt prompt({});
   CdBurnProcedure procedure(list, choices_, prompt, waiting_, events, [](uint32_t id) { return Text(id); });
   ASSERT_TRUE(procedure.Start());
   procedure.Wait();
-  EXPECT_EQ(events.during_burn.load(), PollOutcome::kSkipped);
-  EXPECT_EQ(poll.PollPass(recorder_), PollOutcome::kChanged);
+  EXPECT_TRUE(events.paused_during_burn.load());
+  EXPECT_FALSE(poll.Paused());
+  poll.Watch(nullptr);
   const CdBurnOutcome outcome = procedure.Outcome();
   EXPECT_EQ(outcome.copies_burned, 1) << (outcome.failures.empty() ? "" : outcome.failures[0]);
   std::ifstream cue(File("disc.cue"));

@@ -28,6 +28,9 @@
 #include "app/ui/MenuTranslation.h"
 #include "app/ui/DialogTexts.h"
 #include "app/config/SettingsStore.h"
+#include "app/ui/CreatorPanel.h"
+#include "app/ui/FileInfoWindow.h"
+#include "app/ui/MediaListView.h"
 #include "app/ui/StatusPanel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
@@ -320,6 +323,40 @@ void MainWindowTest::qtDialogsFollowTheLanguage() {
   QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
   QVERIFY(window.ChooseLanguage(LanguageCommand("English")));
   QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+}
+
+void MainWindowTest::creatorShowsTheFileInfoOfItsEntry() {
+  ScriptedPrompt prompt;
+  MainWindow window(TestOptions(prompt));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(window.SwitchFunction(Function::kCreator));
+  QTemporaryDir folder;
+  const QString sample = CopySample("tone-e660.mp3", folder.path(), "Creator Entry.mp3");
+  QCOMPARE(window.CreatorPanel()->AddFiles({sample}), 1);
+  // The converter's list is empty: the page can only come from the creator's.
+  window.CreatorPanel()->List().Jobs().SetSelected(0, true);
+  QAction* from_menu_bar = window.MenuAction(command::kShowFileInfo);
+  QVERIFY(from_menu_bar != nullptr);
+  from_menu_bar->trigger();
+  QVERIFY(window.FileInfo()->isVisible());
+  QVERIFY(window.FileInfo()->PageText().find("Creator Entry.mp3") != std::string::npos);
+  window.FileInfo()->ShowFileInfo(false);
+
+  MediaListView* list = window.CreatorPanel()->ListView();
+  emit list->customContextMenuRequested(QPoint(4, 4));
+  QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* from_context = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (CommandIdOf(action) == command::kShowFileInfo) from_context = action;
+  }
+  QVERIFY(from_context != nullptr);
+  QVERIFY(from_context->isEnabled());
+  from_context->trigger();
+  menu->close();
+  QVERIFY(window.FileInfo()->isVisible());
+  QVERIFY(window.FileInfo()->PageText().find("Creator Entry.mp3") != std::string::npos);
 }
 
 }  // namespace tonecast::ui::testing

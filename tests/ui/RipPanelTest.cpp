@@ -255,7 +255,8 @@ void RipPanelTest::pollingFollowsTheImageComingAndGoing() {
   QVERIFY(QFile::rename(cue, cue + ".away"));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 0, 5000);
   QTRY_COMPARE_WITH_TIMEOUT(panel.TableModel()->rowCount(), 0, 2000);
-  QTRY_VERIFY(!panel.RipButton()->isEnabled());  // the controls follow once the pass has ended
+  // The rows go with the poll pass; the controls follow once its end reaches the panel.
+  QTRY_VERIFY(!panel.RipButton()->isEnabled());
   QVERIFY(QFile::rename(cue + ".away", cue));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 2, 5000);
   QTRY_VERIFY(panel.RipButton()->isEnabled());

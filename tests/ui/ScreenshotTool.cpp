@@ -157,6 +157,7 @@ void ScreenshotTool::playerMidPlay() {
 
 }  // namespace tonecast::ui::testing
 
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -247,21 +248,29 @@ void ScreenshotTool::cdRipper() {
     creator->AddImageRecorder("image:" + work.path() + "/burn-" + suffix + ".cue?cdr74");
     creator->AddFiles({CopySample("tone-a440.wav", work.path(), "Morning Tone.wav"),
                        CopySample("tone-e660.mp3", work.path(), "Evening Tone.mp3")});
+    QTRY_VERIFY(!creator->DiscLine()->text().isEmpty());  // the media poll has read the disc
     Save(window, "creator-" + suffix);
-    CWaitingDiscDlg waiting(&window);
-    cdaudio::DiscWaitRequest request;
-    request.recorder = creator->Recorders().front().recorder;
-    request.reason = -88;
-    request.sectors_needed = 30000;
-    request.ignore_shown = true;
-    request.device_name = "Image recorder";
-    waiting.ShowTexts(cdaudio::MakeWaitingTexts(request, [](uint32_t id) {
-                        return config::LanguageManager::Shared().GetString(id);
-                      }),
-                      true);
-    Save(waiting, "waiting-disc-" + suffix);
-    CEraseRewritableDiscDlg erase(creator->Recorders(), 0, prompt, &window);
-    Save(erase, "erase-" + suffix);
+    // The dialogs read the recorder: they are drawn while the erase dialog holds the
+    // media poll paused.
+    QTimer::singleShot(0, [&] {
+      CEraseRewritableDiscDlg* erase = creator->EraseDialog();
+      if (erase == nullptr) return;
+      CWaitingDiscDlg waiting(&window);
+      cdaudio::DiscWaitRequest request;
+      request.recorder = creator->Recorders().front().recorder;
+      request.reason = -88;
+      request.sectors_needed = 30000;
+      request.ignore_shown = true;
+      request.device_name = FromQt(creator->Recorders().front().device_name);
+      waiting.ShowTexts(cdaudio::MakeWaitingTexts(request, [](uint32_t id) {
+                          return config::LanguageManager::Shared().GetString(id);
+                        }),
+                        true);
+      Save(waiting, "waiting-disc-" + suffix);
+      Save(*erase, "erase-" + suffix);
+      erase->done(QDialog::Rejected);
+    });
+    creator->EraseDisc();
     window.SwitchFunction(Function::kConverter);
   }
 }

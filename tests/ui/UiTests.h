@@ -3,7 +3,14 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+namespace tonecast::ui {
+class CCreatorPanel;
+class CEraseRewritableDiscDlg;
+}  // namespace tonecast::ui
+
 namespace tonecast::ui::testing {
+
+class ScriptedPrompt;
 
 // Menus, the list and its cells, the language switch.
 class MainWindowTest : public QObject {
@@ -18,6 +25,7 @@ class MainWindowTest : public QObject {
   void everyMenuAndDialogTextIsTranslated();
   void dialogEntriesReachTheControlsAndLeaveWithTheLanguage();
   void qtDialogsFollowTheLanguage();
+  void creatorShowsTheFileInfoOfItsEntry();
 };
 
 // Encode, progress, pause, stop through the scheduler with the stand-in converter.
@@ -96,7 +104,11 @@ class CreatorPanelTest : public QObject {
   void twoCopiesAfterWaitingForAWritableDisc();
   void eraseAVirtualRewritableDisc();
   void capacityBarShowsTheChosenMedium();
+  void mediaPollFollowsTheDiscAndItsDriveChanges();
+  void tooSmallDiscWaitsForABiggerOne();
  private:
+  void DriveEraseDialog(CEraseRewritableDiscDlg& dialog, CCreatorPanel& panel, ScriptedPrompt& prompt,
+                        const QString& spec);
   QTemporaryDir work_;
 };
 
