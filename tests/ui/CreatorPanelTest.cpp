@@ -251,7 +251,7 @@ void CreatorPanelTest::tooSmallDiscWaitsForABiggerOne() {
   QVERIFY2(title.contains(QStringLiteral("[%1] TONECAST IMAGE RECORDER").arg(letter)), qPrintable(title));
   QVERIFY(started);
   QVERIFY(panel.Busy());
-  QVERIFY(panel.MediaPollPaused());
+  QTRY_VERIFY(panel.MediaPollPaused());  // the burn's worker holds the poll's pause
   QVERIFY(!panel.WaitingView()->Dialog()->isVisible());
   // The burn went on; it is stopped here, a whole burn of it proves nothing more.
   prompt.answers = {true};
