@@ -370,7 +370,6 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   }
   av_log_set_level(AV_LOG_QUIET);
   const config::SettingsStore& store = config::SettingsStore::Default();
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   std::unique_ptr<cdaudio::DataDiscTree> dataTree;
   if (!options.dataPaths.empty()) {

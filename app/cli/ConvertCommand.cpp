@@ -254,7 +254,6 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   // Everything given here lives in this run only; the user's settings stay as they are.
   std::string profile_name;

@@ -69,7 +69,6 @@ int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream&
   const cdaudio::EraseKind kind = options.kind;
   const bool yes = options.yes;
   const bool eject = options.eject;
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   burnkit::ICdRecorder* recorder = FindRecorder(recorderName, "wavecast erase", err);
   if (recorder == nullptr) return kExitFailure;
   const auto release = [recorder] { recorder->Release(); };
