@@ -162,9 +162,9 @@ class NoTimers final : public cdaudio::DiscPollTimers {
 };
 
 std::string TrackLabel(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "track %02d", number);
-  return text;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", number);
+  return MessageText(message_text::kTrackLabel, {digits});
 }
 
 // Progress and outcomes as they come: a line rewritten in place on a terminal,
@@ -176,8 +176,9 @@ class TerminalListener final : public cdaudio::RipListener {
 
   void TrackStarted(int row, const std::string&) override {
     std::lock_guard lock(output_lock_);
-    if (!quiet_) out_ << TrackLabel(model_.Row(row).track.track_number) << ": ripping" << (live_ ? "" : "\n")
-                      << std::flush;
+    if (!quiet_)
+      out_ << MessageText(message_text::kTrackRipping, {TrackLabel(model_.Row(row).track.track_number)})
+           << (live_ ? "" : "\n") << std::flush;
   }
   void TrackProgress(int row, int percent) override {
     std::lock_guard lock(output_lock_);
@@ -194,12 +195,14 @@ class TerminalListener final : public cdaudio::RipListener {
     std::lock_guard lock(output_lock_);
     if (quiet_) return;
     if (live_) out_ << "\r";
-    out_ << TrackLabel(outcome.track_number) << ": ";
+    const std::string label = TrackLabel(outcome.track_number);
     switch (outcome.status) {
-      case cdaudio::RipTrackStatus::kCompleted: out_ << "completed, " << outcome.file; break;
-      case cdaudio::RipTrackStatus::kFailed: out_ << "failed"; break;
-      case cdaudio::RipTrackStatus::kAborted: out_ << "stopped"; break;
-      case cdaudio::RipTrackStatus::kSkipped: out_ << "skipped"; break;
+      case cdaudio::RipTrackStatus::kCompleted:
+        out_ << MessageText(message_text::kTrackCompleted, {label, outcome.file});
+        break;
+      case cdaudio::RipTrackStatus::kFailed: out_ << MessageText(message_text::kItemFailed, {label}); break;
+      case cdaudio::RipTrackStatus::kAborted: out_ << MessageText(message_text::kItemStopped, {label}); break;
+      case cdaudio::RipTrackStatus::kSkipped: out_ << MessageText(message_text::kTrackSkipped, {label}); break;
     }
     out_ << "\n";
   }
@@ -359,9 +362,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         << " v2 " << cdaudio::ChecksumHex(*outcome.accuraterip_v2);
     if (verdicts[i].judged) {
       if (verdicts[i].verdict.accurate)
-        out << ", accurate (confidence " << verdicts[i].verdict.confidence << ")";
+        out << MessageText(message_text::kAccurateMatch, {std::to_string(verdicts[i].verdict.confidence)});
       else
-        out << ", no match";
+        out << MessageText(message_text::kAccurateNoMatch);
     }
     out << "\n";
   }
