@@ -118,11 +118,15 @@ std::string ParseOptions(std::span<const std::string> args, BurnOptions* options
   };
   if (!number("--gap", 0, 60, &options->gapSeconds)) return MessageText(message_text::kGapRange);
   if (!number("--speed", 0, 100, &options->speed)) return MessageText(message_text::kSpeedRange);
-  if (!number("--copies", 1, 99, &options->copies)) return MessageText(message_text::kNumberRange, {"--copies", "1", "99"});
+  if (!number("--copies", 1, 99, &options->copies)) {
+    return MessageText(message_text::kNumberRange, {"--copies", "1", "99"});
+  }
   options->title = parsed.Value("--title").value_or("");
   options->performer = parsed.Value("--performer").value_or("");
   options->trackTitlesFile = parsed.Value("--track-titles").value_or("");
-  if (parsed.Has("--verify") && parsed.Has("--no-verify")) return MessageText(message_text::kExcludeEachOther, {"--verify", "--no-verify"});
+  if (parsed.Has("--verify") && parsed.Has("--no-verify")) {
+    return MessageText(message_text::kExcludeEachOther, {"--verify", "--no-verify"});
+  }
   if (parsed.Has("--verify")) options->verify = true;
   if (parsed.Has("--no-verify")) options->verify = false;
   options->eject = parsed.Has("--eject");

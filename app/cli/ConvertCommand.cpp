@@ -100,7 +100,9 @@ std::string ParseOptions(std::span<const std::string> args, ConvertOptions& opti
   if (std::string error = number("--volume", options.volume, 0, 100); !error.empty()) return error;
   for (const std::string& text : parsed.Values("--set")) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) return MessageText(message_text::kSetNeedsNameValue, {Quoted(text)});
+    if (equals == std::string::npos || equals == 0) {
+      return MessageText(message_text::kSetNeedsNameValue, {Quoted(text)});
+    }
     options.values.emplace_back(text.substr(0, equals), text.substr(equals + 1));
   }
   options.overwrite = parsed.Has("--overwrite");
@@ -303,7 +305,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     // The converter runs in the program folder: it must get absolute paths.
     if (const std::filesystem::path absolute = std::filesystem::absolute(input, error); !error) input = absolute.string();
     if (std::filesystem::is_directory(input, error)) {
-      if (list.AddFolder(input) == 0) err << "wavecast convert: " << MessageText(message_text::kNothingInFolder, {input}) << "\n";
+      if (list.AddFolder(input) == 0) {
+        err << "wavecast convert: " << MessageText(message_text::kNothingInFolder, {input}) << "\n";
+      }
     } else if (list.AddFile(input) < 0) {
       err << "wavecast convert: " << MessageText(message_text::kCannotAdd, {input}) << "\n";
     }
