@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <deque>
 
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
+
 namespace tonecast::cli {
 
 std::optional<std::string> ParsedArguments::Value(std::string_view option) const {
@@ -61,8 +64,8 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
     for (std::size_t i = 0; i < options.size(); ++i) {
       // CLI11 names the option first: "--out: 1 required DIR missing".
       if (std::string_view(error.what()).starts_with(std::string(options[i].name) + ":")) {
-        if (options[i].arity == OptionArity::kFlag) return std::string(options[i].name) + " takes no value";
-        return std::string(options[i].name) + " needs a value (" + std::string(options[i].value_name) + ")";
+        if (options[i].arity == OptionArity::kFlag) return MessageText(message_text::kTakesNoValue, {options[i].name});
+        return MessageText(message_text::kNeedsValue, {options[i].name, options[i].value_name});
       }
     }
     return error.what();
@@ -71,7 +74,7 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
   }
   // Among the extras CLI11 keeps the "--" that ended the options.
   for (const std::string& extra : app.remaining()) {
-    if (extra != "--") return "unexpected argument \"" + extra + "\" (see wavecast help)";
+    if (extra != "--") return MessageText(message_text::kUnexpectedArgument, {Quoted(extra)});
   }
   std::size_t value_index = 0;
   std::size_t count_index = 0;
@@ -82,7 +85,7 @@ std::string ParseArguments(std::span<const OptionDescription> options, std::span
     } else {
       std::vector<std::string>& given = values[value_index++];
       if (options[i].arity == OptionArity::kList && std::find(given.begin(), given.end(), "") != given.end()) {
-        return name + " needs a value (" + std::string(options[i].value_name) + ")";
+        return MessageText(message_text::kNeedsValue, {name, options[i].value_name});
       }
       if (!given.empty()) parsed.values_[name] = std::move(given);
     }

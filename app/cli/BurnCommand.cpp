@@ -31,6 +31,8 @@
 #include "app/cli/BurnTerminal.h"
 #include "app/cli/DataDiscBurn.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -104,7 +106,7 @@ std::string ParseOptions(std::span<const std::string> args, BurnOptions* options
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   if (!parsed.Operands().empty()) {
-    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
+    return MessageText(message_text::kUnexpectedArgument, {Quoted(parsed.Operands().front())});
   }
   options->recorder = parsed.Value("--recorder").value_or("");
   options->tracks = parsed.Values("--audio");
@@ -118,13 +120,17 @@ std::string ParseOptions(std::span<const std::string> args, BurnOptions* options
     }
     return true;
   };
-  if (!number("--gap", 0, 60, &options->gapSeconds)) return "--gap takes whole seconds from 0 to 60";
-  if (!number("--speed", 0, 100, &options->speed)) return "--speed takes a factor from 1 to 100 (0: the fastest)";
-  if (!number("--copies", 1, 99, &options->copies)) return "--copies takes a number from 1 to 99";
+  if (!number("--gap", 0, 60, &options->gapSeconds)) return MessageText(message_text::kGapRange);
+  if (!number("--speed", 0, 100, &options->speed)) return MessageText(message_text::kSpeedRange);
+  if (!number("--copies", 1, 99, &options->copies)) {
+    return MessageText(message_text::kNumberRange, {"--copies", "1", "99"});
+  }
   options->title = parsed.Value("--title").value_or("");
   options->performer = parsed.Value("--performer").value_or("");
   options->trackTitlesFile = parsed.Value("--track-titles").value_or("");
-  if (parsed.Has("--verify") && parsed.Has("--no-verify")) return "--verify and --no-verify exclude each other";
+  if (parsed.Has("--verify") && parsed.Has("--no-verify")) {
+    return MessageText(message_text::kExcludeEachOther, {"--verify", "--no-verify"});
+  }
   if (parsed.Has("--verify")) options->verify = true;
   if (parsed.Has("--no-verify")) options->verify = false;
   options->cdText = !parsed.Has("--no-cd-text");
@@ -132,19 +138,19 @@ std::string ParseOptions(std::span<const std::string> args, BurnOptions* options
   options->yes = parsed.Has("--yes");
   if (!options->imagePath.empty()) {
     if (options->dataPaths.empty() || !options->tracks.empty() || !options->recorder.empty()) {
-      return "--image FILE.iso writes a data disc's image: give --data PATH... without --recorder or --audio";
+      return MessageText(message_text::kImageNeedsData);
     }
     return {};
   }
   if (options->recorder.empty() || (options->tracks.empty() && options->dataPaths.empty())) {
-    return "--recorder and --audio TRACK... or --data PATH... are needed (or --data PATH... --image FILE.iso)";
+    return MessageText(message_text::kBurnNeeds);
   }
-  if (options->label.has_value() && options->dataPaths.empty()) return "--label names a data disc; give --data PATH...";
+  if (options->label.has_value() && options->dataPaths.empty()) return MessageText(message_text::kLabelNeedsData);
   const bool titles = !options->title.empty() || !options->performer.empty() || !options->trackTitlesFile.empty();
   if (titles && (options->tracks.empty() || !options->dataPaths.empty())) {
     // CD-TEXT goes into the lead-in of a session-at-once audio CD only; titles
     // that would not be written are refused rather than dropped.
-    return "--title, --performer and --track-titles are the CD-TEXT of an audio CD; give --audio without --data";
+    return MessageText(message_text::kCdTextNeedsAudio);
   }
   return {};
 }
@@ -158,7 +164,7 @@ std::string Check(std::span<const std::string> args) {
 bool ReadTrackTitles(const std::string& path, std::vector<std::string>* titles, std::ostream& err) {
   std::ifstream in(path);
   if (!in) {
-    err << "wavecast burn: cannot read " << path << "\n";
+    err << "wavecast burn: " << MessageText(message_text::kCannotRead, {path}) << "\n";
     return false;
   }
   std::string line;
@@ -188,10 +194,10 @@ class TerminalBurnEvents final : public cdaudio::CdBurnEvents {
       shown_[static_cast<size_t>(row)] = status;
       const std::string name = job.source_path.substr(job.source_path.find_last_of('/') + 1);
       switch (status) {
-        case conversion::JobStatus::kCompleted: line = name + ": encoded"; break;
-        case conversion::JobStatus::kAborted: line = name + ": stopped"; break;
+        case conversion::JobStatus::kCompleted: line = MessageText(message_text::kEntryEncoded, {name}); break;
+        case conversion::JobStatus::kAborted: line = MessageText(message_text::kItemStopped, {name}); break;
         case conversion::JobStatus::kFailed: {
-          line = name + ": the conversion failed";
+          line = MessageText(message_text::kEntryConversionFailed, {name});
           // The converter's own last word says why.
           const std::vector<std::string> errors =
               job.converter != nullptr ? job.converter->ErrorLines() : std::vector<std::string>{};
@@ -257,14 +263,16 @@ bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
   const cdaudio::CueBurnTracks sheet =
       cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
   if (sheet.status == cdaudio::CueBurnStatus::kAudioFileMissing) {
-    err << "wavecast burn: " << sheetPath << ": the file of track " << sheet.problem_position << " is missing\n";
+    err << "wavecast burn: "
+        << MessageText(message_text::kSheetTrackFileMissing, {sheetPath, std::to_string(sheet.problem_position)})
+        << "\n";
     return false;
   }
   if (sheet.status != cdaudio::CueBurnStatus::kOk) return true;
   for (const cdaudio::CueBurnTrack& track : sheet.tracks) {
     const int row = list->Add(track.audio_file.string());
     if (row < 0) {
-      err << "wavecast burn: " << track.audio_file.string() << ": not a media file the creator can add\n";
+      err << "wavecast burn: " << MessageText(message_text::kNotCreatorMedia, {track.audio_file.string()}) << "\n";
       return false;
     }
     gaps->resize(static_cast<size_t>(list->Count()));
@@ -297,7 +305,7 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
     if (suffix.empty() && std::filesystem::is_directory(file, error)) {
       // A folder adds its media files, as the desktop's Add Folder does.
       if (list->Jobs().AddFolder(item) == 0) {
-        err << "wavecast burn: " << file << ": no media file in the folder\n";
+        err << "wavecast burn: " << MessageText(message_text::kNoMediaInFolder, {file}) << "\n";
         return false;
       }
       continue;
@@ -305,7 +313,7 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
     // A CD track ("<disc>/TrackNN.cda") is read from its drive or image.
     const std::optional<cdaudio::CdaSource> cdTrack = suffix.empty() ? cdaudio::SplitCdaSource(item) : std::nullopt;
     if (cdTrack ? !std::filesystem::exists(cdTrack->disc, error) : !std::filesystem::is_regular_file(file, error)) {
-      err << "wavecast burn: " << file << ": cannot be read\n";
+      err << "wavecast burn: " << MessageText(message_text::kCannotReadFile, {file}) << "\n";
       return false;
     }
     if (suffix.empty() && cdaudio::HasCueExtension(item)) {
@@ -314,13 +322,13 @@ bool AddEntries(const std::vector<std::string>& items, cdaudio::CdCreatorList* l
       if (added) continue;
     }
     if (list->Add(item) < 0 || list->Count() == before) {
-      err << "wavecast burn: " << item << ": not a media file the creator can add\n";
+      err << "wavecast burn: " << MessageText(message_text::kNotCreatorMedia, {item}) << "\n";
       return false;
     }
     const conversion::JobList::LockedRows rows = list->Jobs().LockRows();
     for (int row = before; row < rows.Count(); ++row) {
       if (rows.JobAt(row).status == conversion::JobStatus::kUnknownFile) {
-        err << "wavecast burn: " << rows.JobAt(row).source_path << ": not a media file the creator can add\n";
+        err << "wavecast burn: " << MessageText(message_text::kNotCreatorMedia, {rows.JobAt(row).source_path}) << "\n";
         return false;
       }
     }
@@ -336,7 +344,6 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   }
   av_log_set_level(AV_LOG_QUIET);
   const config::SettingsStore& store = config::SettingsStore::Default();
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   std::unique_ptr<cdaudio::DataDiscTree> dataTree;
   if (!options.dataPaths.empty()) {
@@ -361,7 +368,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
   std::unique_ptr<config::FileProfile> profile = config::FindProfile("wav", platform::ProgramFolder());
   if (profile == nullptr) {
-    err << "wavecast burn: the profile \"wav\" of the temporary encode is missing from data.pkg\n";
+    err << "wavecast burn: " << MessageText(message_text::kWavProfileMissing, {Quoted("wav")}) << "\n";
     return kExitFailure;
   }
   cdaudio::CdCreatorList list(*profile, [](uint32_t id) { return Text(id); });
@@ -404,7 +411,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
   if (withCdText) {
     choices.cd_text_for_rows = [&](const std::vector<int>& rows) -> CdTextEncoder* {
       if (!cdaudio::EncodeCompilationText(discText, rows, &cdText)) {
-        err << "wavecast burn: the titles are too long for CD-TEXT\n";
+        err << "wavecast burn: " << MessageText(message_text::kTitlesTooLong) << "\n";
         cdTextFailed = true;
         return nullptr;
       }
@@ -424,7 +431,7 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (InterruptWatch::Interrupted() && !stopped) {
         stopped = true;
-        err << "wavecast burn: stopping (Ctrl+C)\n";
+        err << "wavecast burn: " << MessageText(message_text::kStoppingOnInterrupt) << "\n";
         procedure.StopNow();
       }
     }
@@ -435,7 +442,10 @@ int RunBurn(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     if (outcome.copies_burned > 0 && outcome.copies_failed == 0 && !outcome.stopped && !cdTextFailed &&
         prompt.Unasked().empty()) {
-      out << outcome.copies_burned << (outcome.copies_burned == 1 ? " copy" : " copies") << " burned\n";
+      out << (outcome.copies_burned == 1
+                  ? MessageText(message_text::kOneCopyBurned)
+                  : MessageText(message_text::kCopiesBurned, {std::to_string(outcome.copies_burned)}))
+          << "\n";
       exitCode = kExitOk;
     }
   } else {

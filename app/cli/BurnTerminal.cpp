@@ -1,4 +1,6 @@
 #include "app/cli/BurnTerminal.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -64,12 +66,12 @@ ICdRecorder* FindRecorder(const std::string& name, const std::string& command, s
   } else if (name.size() == 1 || (name.size() == 2 && name[1] == ':')) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   } else {
-    err << command << ": --recorder takes a drive letter or image:PATH.cue[?OPTIONS]\n";
+    err << command << ": " << MessageText(message_text::kRecorderForm) << "\n";
     return nullptr;
   }
   RecorderArray_t recorders{};
   if (RetryRecorder(&recorders) < 0) {
-    err << command << ": the drive scan failed\n";
+    err << command << ": " << MessageText(message_text::kDriveScanFailed) << "\n";
     return nullptr;
   }
   if (letter == 0) letter = LetterForDevice(name.c_str());
@@ -81,7 +83,7 @@ ICdRecorder* FindRecorder(const std::string& name, const std::string& command, s
       recorders.recorders[i]->Release();
     }
   }
-  if (chosen == nullptr) err << command << ": no CD recorder " << name << " (see wavecast recorders)\n";
+  if (chosen == nullptr) err << command << ": " << MessageText(message_text::kNoRecorder, {name}) << "\n";
   return chosen;
 }
 
@@ -107,24 +109,29 @@ bool TerminalPrompt::AskYesNo(std::string_view text, config::MessageKind) {
   const std::string question(text);
   const std::string shown = OneLine(text);
   if (const auto fixed = fixed_.find(question); fixed != fixed_.end()) {
-    out_ << shown << (fixed->second ? " yes\n" : " no\n") << std::flush;
+    out_ << shown << " " << MessageText(fixed->second ? message_text::kYes : message_text::kNo) << "\n" << std::flush;
     return fixed->second;
   }
   if (yes_) {
     const auto known = go_on_.find(question);
     const bool answer = known == go_on_.end() || known->second == GoOnAnswer::kYes;
-    out_ << shown << (answer ? " yes (--yes)\n" : " no (--yes)\n") << std::flush;
+    out_ << shown << " " << MessageText(answer ? message_text::kYes : message_text::kNo) << " (--yes)\n" << std::flush;
     return answer;
   }
   if (!interactive_ || InterruptWatch::Interrupted()) {
-    err_ << command_ << ": " << shown << " no (no terminal to ask; --yes answers every question)\n";
+    err_ << command_ << ": " << shown << " " << MessageText(message_text::kNo) << " "
+         << MessageText(message_text::kNoTerminalToAsk) << "\n";
     unasked_.push_back(shown);
     return false;
   }
-  out_ << shown << " [y/N] " << std::flush;
+  const std::string yes = MessageText(message_text::kYes);
+  out_ << shown << " " << MessageText(message_text::kYesNoKeys) << " " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
-  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+  if (answer.empty()) return false;
+  // "y" is understood in every language, as is the first letter of its own word for yes.
+  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  return lower(answer[0]) == 'y' || (!yes.empty() && lower(answer[0]) == lower(yes[0]));
 }
 
 void TerminalPrompt::ShowMessage(std::string_view text, config::MessageKind) {
@@ -140,9 +147,10 @@ std::vector<std::string> TerminalPrompt::Unasked() const {
 void TerminalWaitingView::ShowWaiting(const cdaudio::DiscWaitingTexts& texts, bool) {
   std::lock_guard lock(view_lock);
   reason_ = OneLine(texts.reason);
-  err_ << texts.title << ": " << reason_ << " (" << texts.disc_type << ", " << texts.free_space << " free, "
-       << texts.data_size << " needed)\n";
-  if (interactive_) err_ << "Insert a usable disc and press Enter (the tray is closed and the disc checked); Ctrl+C cancels.\n";
+  err_ << MessageText(message_text::kDiscUnusable,
+                      {texts.title, reason_, texts.disc_type, texts.free_space, texts.data_size})
+       << "\n";
+  if (interactive_) err_ << MessageText(message_text::kInsertDisc) << "\n";
   err_ << std::flush;
 }
 

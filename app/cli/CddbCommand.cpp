@@ -14,6 +14,8 @@
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsCatalogue.h"
@@ -63,22 +65,22 @@ std::string ParseOptions(std::span<const std::string> args, CddbOptions& options
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   for (const std::string& text : parsed.Values("--server")) {
     options.server = cdaudio::ParseHostAndPort(text);
-    if (!options.server) return "--server takes HOST:PORT, not \"" + text + "\"";
+    if (!options.server) return MessageText(message_text::kServerForm, {Quoted(text)});
   }
   for (const std::string& text : parsed.Values("--choose")) {
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || number == 0) {
-      return "--choose takes a match number from 1, not \"" + text + "\"";
+      return MessageText(message_text::kChooseForm, {Quoted(text)});
     }
     options.choice = number - 1;
   }
   const std::vector<std::string>& operands = parsed.Operands();
-  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
+  if (operands.size() > 1) return MessageText(message_text::kUnexpectedArgument, {Quoted(operands[1])});
   options.json = parsed.Has("--json");
   options.batch = parsed.Has("--batch");
   if (!operands.empty()) options.name = operands[0];
-  if (options.batch == !options.name.empty()) return "name a drive or image, or give --batch";
+  if (options.batch == !options.name.empty()) return MessageText(message_text::kDriveOrBatch);
   return {};
 }
 
@@ -98,7 +100,6 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
   const std::string& name = options.name;
   const std::optional<cdaudio::CddbSite>& server = options.server;
   const std::size_t choice = options.choice;
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   cdaudio::LookupSettings settings = cdaudio::LookupSettingsFromStore();
   if (server) settings.site = *server;
   ChoiceFromFlag chooser(choice);
@@ -108,19 +109,21 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
   if (batch) {
     const cdaudio::CddbLookup::BatchOutcome outcome = lookup.RunBatch();
     if (outcome.remaining > 0) err << lookup.client().Messages();
-    out << outcome.answered << " queued look-up(s) answered, " << outcome.remaining << " left\n";
+    out << MessageText(message_text::kBatchSummary,
+                       {std::to_string(outcome.answered), std::to_string(outcome.remaining)})
+        << "\n";
     return outcome.remaining == 0 ? kExitOk : kExitFailure;
   }
 
   const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives();
   const std::optional<cdaudio::CdDrive> drive = cdaudio::FindCdDrive(name, drives);
   if (!drive) {
-    err << "wavecast cddb: no CD drive or image \"" << name << "\"\n";
+    err << "wavecast cddb: " << MessageText(message_text::kNoDriveOrImage, {Quoted(name)}) << "\n";
     return kExitUsage;
   }
   std::vector<cdaudio::TocEntry> toc;
   if (!cdaudio::ReadMciToc(drive->device, toc)) {
-    err << "wavecast cddb: " << drive->device << " holds no audio disc\n";
+    err << "wavecast cddb: " << MessageText(message_text::kNoAudioDisc, {drive->device}) << "\n";
     return kExitFailure;
   }
   const uint32_t disc_id = cdaudio::ComputeDiscId(toc);
@@ -130,7 +133,9 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (info.genre.empty()) info.genre = "Other";
     const auto line_ends = config::ReadIntSetting("format") == 1 ? cdaudio::LineEnds::kUnix : cdaudio::LineEnds::kWindows;
     if (!cdaudio::WriteDiscCache(settings.cddb_folder, disc_id, info, cdaudio::GenreDefault::kOther, line_ends)) {
-      err << "wavecast cddb: the names could not be written to " << cdaudio::CacheFilePath(settings.cddb_folder, disc_id)
+      err << "wavecast cddb: "
+          << MessageText(message_text::kNamesNotWrittenTo,
+                         {cdaudio::CacheFilePath(settings.cddb_folder, disc_id).string()})
           << "\n";
     }
   }
@@ -155,7 +160,8 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
         << ", " << info.genre << ")\n";
     for (std::size_t i = 0; i < info.titles.size(); ++i) out << "  " << i + 1 << ". " << info.titles[i] << "\n";
   } else {
-    err << "wavecast cddb: no names found for disc " << cdaudio::DiscIdText(disc_id) << "\n" << report.response << "\n";
+    err << "wavecast cddb: " << MessageText(message_text::kNoNamesForDisc, {cdaudio::DiscIdText(disc_id)}) << "\n"
+        << report.response << "\n";
   }
   return found ? kExitOk : kExitFailure;
 }

@@ -20,6 +20,8 @@
 
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -83,14 +85,14 @@ std::string ParseOptions(std::span<const std::string> args, ConvertOptions& opti
     if (!text) return {};
     const std::optional<int> value = ParseInt(*text);
     if (!value || *value < minimum || *value > maximum) {
-      return std::string(name) + " takes a number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+      return MessageText(message_text::kNumberRange, {name, std::to_string(minimum), std::to_string(maximum)});
     }
     into = value;
     return {};
   };
   options.profile = parsed.Value("--profile").value_or("");
   if (const std::optional<std::string> folder = parsed.Value("--out")) {
-    if (folder->empty()) return "--out needs a folder";
+    if (folder->empty()) return MessageText(message_text::kNeedsFolder, {"--out"});
     options.output_folder = *folder;
   }
   if (std::string error = number("--jobs", options.jobs, 1, 64); !error.empty()) return error;
@@ -98,20 +100,22 @@ std::string ParseOptions(std::span<const std::string> args, ConvertOptions& opti
   if (std::string error = number("--volume", options.volume, 0, 100); !error.empty()) return error;
   for (const std::string& text : parsed.Values("--set")) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) return "--set needs NAME=VALUE, not \"" + text + "\"";
+    if (equals == std::string::npos || equals == 0) {
+      return MessageText(message_text::kSetNeedsNameValue, {Quoted(text)});
+    }
     options.values.emplace_back(text.substr(0, equals), text.substr(equals + 1));
   }
   options.overwrite = parsed.Has("--overwrite");
   if (const std::optional<std::string> scheme = parsed.Value("--scheme")) {
-    if (scheme->empty()) return "--scheme needs a pattern such as AEB";
-    if (scheme->find(',') != std::string::npos) return "--scheme takes one pattern, without commas";
+    if (scheme->empty()) return MessageText(message_text::kSchemeNeedsPattern);
+    if (scheme->find(',') != std::string::npos) return MessageText(message_text::kSchemeOnePattern);
     options.scheme = *scheme;
   }
   options.dry_run = parsed.Has("--dry-run");
   options.shell = parsed.Has("--shell");
   options.inputs = parsed.Operands();
-  if (options.inputs.empty()) return "no file or folder to convert";
-  if (options.shell && !options.dry_run) return "--shell goes with --dry-run";
+  if (options.inputs.empty()) return MessageText(message_text::kNothingToConvertGiven);
+  if (options.shell && !options.dry_run) return MessageText(message_text::kShellGoesWithDryRun);
   return {};
 }
 
@@ -165,15 +169,15 @@ extern "C" void OnInterrupt(int) { g_interrupted = true; }
 std::string StatusWord(JobStatus status, int percent) {
   switch (status) {
     case JobStatus::kIdle: return "-";
-    case JobStatus::kEncoding: return "encoding " + std::to_string(percent) + "%";
-    case JobStatus::kWaiting: return "waiting";
-    case JobStatus::kPaused: return "paused";
-    case JobStatus::kPending: return "pending";
-    case JobStatus::kCompleted: return "completed";
+    case JobStatus::kEncoding: return MessageText(message_text::kStatusEncoding, {std::to_string(percent)});
+    case JobStatus::kWaiting: return MessageText(message_text::kStatusWaiting);
+    case JobStatus::kPaused: return MessageText(message_text::kStatusPaused);
+    case JobStatus::kPending: return MessageText(message_text::kStatusPending);
+    case JobStatus::kCompleted: return MessageText(message_text::kStatusCompleted);
     case JobStatus::kAborted:
-    case JobStatus::kAbortedWhilePaused: return "aborted";
-    case JobStatus::kUnknownFile: return "unknown file";
-    case JobStatus::kFailed: return "failed";
+    case JobStatus::kAbortedWhilePaused: return MessageText(message_text::kStatusAborted);
+    case JobStatus::kUnknownFile: return MessageText(message_text::kStatusUnknownFile);
+    case JobStatus::kFailed: return MessageText(message_text::kStatusFailed);
   }
   return "?";
 }
@@ -237,7 +241,7 @@ int DryRun(JobList& list, const std::string& folder, const conversion::NamingSet
     // Line-based runners would cut a line end inside a quoted name into two commands.
     if (std::any_of(command.arguments.begin(), command.arguments.end(),
                     [](const std::string& argument) { return argument.find('\n') != std::string::npos; })) {
-      err << "wavecast convert: " << job.source_path << ": a line end in a name cannot go on one shell line\n";
+      err << "wavecast convert: " << MessageText(message_text::kLineEndInName, {job.source_path}) << "\n";
       exit_code = kExitFailure;
       continue;
     }
@@ -250,23 +254,22 @@ int DryRun(JobList& list, const std::string& folder, const conversion::NamingSet
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   ConvertOptions options;
   if (const std::string error = ParseOptions(args, options); !error.empty()) {
-    err << "wavecast convert: " << error << "\nusage: wavecast " << kSynopsis << "\n";
+    err << "wavecast convert: " << error << "\n" << HelpText(help_text::kUsage) << " wavecast " << kSynopsis << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   // Everything given here lives in this run only; the user's settings stay as they are.
   std::string profile_name;
   std::unique_ptr<config::FileProfile> profile =
       config::FindProfileOrLastUsed(options.profile, store, platform::ProgramFolder(), profile_name);
   if (profile == nullptr) {
-    err << "wavecast convert: no profile \"" << profile_name << "\" (see wavecast profiles)\n";
+    err << "wavecast convert: " << MessageText(message_text::kNoProfile, {Quoted(profile_name)}) << "\n";
     return kExitUsage;
   }
   for (const auto& [name, value] : options.values) {
     if (!profile->SetValue(name, value)) {
-      err << "wavecast convert: the profile has no parameter \"" << name << "\"\n";
+      err << "wavecast convert: " << MessageText(message_text::kNoSuchParameter, {Quoted(name)}) << "\n";
       return kExitUsage;
     }
   }
@@ -302,9 +305,11 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     // The converter runs in the program folder: it must get absolute paths.
     if (const std::filesystem::path absolute = std::filesystem::absolute(input, error); !error) input = absolute.string();
     if (std::filesystem::is_directory(input, error)) {
-      if (list.AddFolder(input) == 0) err << "wavecast convert: nothing to convert in " << input << "\n";
+      if (list.AddFolder(input) == 0) {
+        err << "wavecast convert: " << MessageText(message_text::kNothingInFolder, {input}) << "\n";
+      }
     } else if (list.AddFile(input) < 0) {
-      err << "wavecast convert: cannot add " << input << "\n";
+      err << "wavecast convert: " << MessageText(message_text::kCannotAdd, {input}) << "\n";
     }
   }
   {
@@ -320,7 +325,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   // The rows keep what the edited profiles make of the names and durations.
   for (int row = 0; row < list.RowCount(); ++row) list.RefreshTarget(row);
   if (list.RowCount() == 0) {
-    err << "wavecast convert: no job\n";
+    err << "wavecast convert: " << MessageText(message_text::kNoJob) << "\n";
     return kExitFailure;
   }
   if (options.dry_run) return DryRun(list, folder, naming, options.shell ? DryRunForm::kShell : DryRunForm::kText, out, err);
@@ -375,7 +380,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       for (const JobSnapshot& job : shown) {
         screen += "\x1b[2K" + ShortName(job.source) + ": " + StatusWord(job.status, job.percent) + "\n";
       }
-      screen += "\x1b[2Koverall: " + std::to_string(busy ? overall : 100) + "%\n";
+      screen += "\x1b[2K" + MessageText(message_text::kOverallProgress, {std::to_string(busy ? overall : 100)}) + "\n";
       out << screen << std::flush;
       drawn_lines = shown.size() + 1;
     } else if (now != last) {
@@ -416,23 +421,25 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       Job& job = rows.JobAt(row);
       const JobStatus status = job.status;
       if (status == JobStatus::kCompleted) continue;
-      err << "wavecast convert: " << job.source_path << ": ";
+      err << "wavecast convert: ";
       if (status == JobStatus::kUnknownFile) {
-        err << "not converted, unknown file: " << job.media.probe_failure << "\n";
+        err << MessageText(message_text::kNotConvertedUnknown, {job.source_path, job.media.probe_failure}) << "\n";
       } else if (status == JobStatus::kFailed) {
-        err << "failed";
-        if (job.converter == nullptr) err << " (the converter could not be started)";
+        err << MessageText(job.converter == nullptr ? message_text::kConverterNotStarted : message_text::kItemFailed,
+                           {job.source_path});
         for (const std::string& line : job.converter ? job.converter->ErrorLines() : std::vector<std::string>{}) {
           err << "\n  " << line;
         }
         err << "\n";
       } else {
-        err << "not converted, stopped\n";
+        err << MessageText(message_text::kNotConvertedStopped, {job.source_path}) << "\n";
       }
     }
   }
-  out << completed << " completed, " << failed << " failed, " << aborted << " aborted, " << unknown
-      << " unknown of " << final_jobs.size() << "\n";
+  out << MessageText(message_text::kConvertSummary,
+                     {std::to_string(completed), std::to_string(failed), std::to_string(aborted),
+                      std::to_string(unknown), std::to_string(final_jobs.size())})
+      << "\n";
   return completed == static_cast<int>(final_jobs.size()) ? kExitOk : kExitFailure;
 }
 

@@ -1,5 +1,7 @@
 // wavecast burn --data: the item tree from files and folders, its size, its image.
 #include "app/cli/DataDiscBurn.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 
 #include <unistd.h>
 
@@ -40,12 +42,13 @@ std::unique_ptr<cdaudio::DataDiscTree> BuildDataDisc(const std::vector<std::stri
   }
   const uint32_t bytes = burnkit::CountISOLength(tree.get());
   if (bytes == 0 || bytes == 0xFFFFFFFFu) {
-    err << "wavecast burn: the data disc cannot be laid out (more than 65,535 folders, a folder "
-           "too large, or an image of 4 GiB or more)\n";
+    err << "wavecast burn: " << MessageText(message_text::kDataDiscTooLarge) << "\n";
     return nullptr;
   }
-  out << "Data disc: " << tree->FileCount() << " files, " << tree->FolderCount() << " folders, "
-      << bytes / burnkit::kIsoSectorBytes << " sectors (" << bytes << " bytes)\n";
+  out << MessageText(message_text::kDataDiscSize,
+                     {std::to_string(tree->FileCount()), std::to_string(tree->FolderCount()),
+                      std::to_string(bytes / burnkit::kIsoSectorBytes), std::to_string(bytes)})
+      << "\n";
   return tree;
 }
 
@@ -58,7 +61,9 @@ int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath
   const uint64_t total = live ? burnkit::CountISOLength(tree) : 0;
   if (total > 0 && total != 0xFFFFFFFFu) {
     watch.progress = [&out, total](uint64_t written) {
-      out << "\rWriting the image: " << std::min<uint64_t>(100, written * 100 / total) << "%" << std::flush;
+      out << "\r"
+          << MessageText(message_text::kWritingImage, {std::to_string(std::min<uint64_t>(100, written * 100 / total))})
+          << std::flush;
     };
   }
   std::string error;
@@ -68,7 +73,7 @@ int WriteDataDiscImage(cdaudio::DataDiscTree* tree, const std::string& imagePath
     err << "wavecast burn: " << error << "\n";
     return kExitFailure;
   }
-  out << "Image written to " << imagePath << "\n";
+  out << MessageText(message_text::kImageWritten, {imagePath}) << "\n";
   return kExitOk;
 }
 

@@ -10,6 +10,8 @@
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 
 namespace tonecast::cli {
@@ -29,7 +31,7 @@ std::string ParseOptions(std::span<const std::string> args, DrivesOptions& optio
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   if (!parsed.Operands().empty()) {
-    return "unexpected argument \"" + parsed.Operands().front() + "\" (use --image PATH.cue or --json)";
+    return MessageText(message_text::kUnexpectedArgumentDrives, {Quoted(parsed.Operands().front())});
   }
   options.json = parsed.Has("--json");
   options.images = parsed.Values("--image");
@@ -72,7 +74,7 @@ int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream
     writer.EndArray();
     out << "\n";
   } else if (drives.empty()) {
-    out << "no CD drive found\n";
+    out << MessageText(message_text::kNoCdDriveFound) << "\n";
   }
   return kExitOk;
 }

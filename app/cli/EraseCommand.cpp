@@ -13,6 +13,8 @@
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/BurnTerminal.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
@@ -44,10 +46,10 @@ std::string ParseOptions(std::span<const std::string> args, EraseOptions& option
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   if (!parsed.Operands().empty()) {
-    return "unexpected argument \"" + parsed.Operands().front() + "\" (see wavecast help)";
+    return MessageText(message_text::kUnexpectedArgument, {Quoted(parsed.Operands().front())});
   }
   options.recorder = parsed.Value("--recorder").value_or("");
-  if (options.recorder.empty()) return "--recorder LETTER|image:PATH.cue[?OPTIONS] is needed";
+  if (options.recorder.empty()) return MessageText(message_text::kEraseNeedsRecorder);
   if (parsed.Has("--full")) options.kind = cdaudio::EraseKind::kFull;
   options.yes = parsed.Has("--yes");
   options.eject = parsed.Has("--eject");
@@ -69,13 +71,12 @@ int RunErase(std::span<const std::string> args, std::ostream& out, std::ostream&
   const cdaudio::EraseKind kind = options.kind;
   const bool yes = options.yes;
   const bool eject = options.eject;
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
   burnkit::ICdRecorder* recorder = FindRecorder(recorderName, "wavecast erase", err);
   if (recorder == nullptr) return kExitFailure;
   const auto release = [recorder] { recorder->Release(); };
 
   if (!cdaudio::EraseEnabled(recorder)) {
-    err << "wavecast erase: the disc in " << recorderName << " is not a rewritable disc (or there is none)\n";
+    err << "wavecast erase: " << MessageText(message_text::kNotRewritable, {recorderName}) << "\n";
     release();
     return kExitFailure;
   }

@@ -12,6 +12,8 @@
 #include "app/cli/JsonWriter.h"
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/conversion/MediaProbe.h"
 
@@ -181,7 +183,7 @@ constexpr OptionDescription kOptions[] = {
 
 std::string ParseOptions(std::span<const std::string> args, ParsedArguments& parsed) {
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
-  if (parsed.Operands().empty()) return "name at least one file (wavecast probe FILE... [--json])";
+  if (parsed.Operands().empty()) return MessageText(message_text::kProbeNeedsFile);
   return {};
 }
 

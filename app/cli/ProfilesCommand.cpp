@@ -5,6 +5,8 @@
 
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/ConverterOptionTable.h"
 #include "app/config/LanguageManager.h"
@@ -57,12 +59,7 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void InitialiseLanguage() {
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
-}
-
 int List(bool json, std::ostream& out) {
-  InitialiseLanguage();
   config::ProfileList list(config::SettingsStore::Default(), platform::ProgramFolder());
   list.StartLoading();
   list.WaitUntilLoaded();
@@ -83,10 +80,9 @@ int List(bool json, std::ostream& out) {
 }
 
 int Show(const std::string& name, std::ostream& out, std::ostream& err) {
-  InitialiseLanguage();
   std::unique_ptr<config::FileProfile> profile = config::FindProfile(name, platform::ProgramFolder());
   if (profile == nullptr) {
-    err << "wavecast profiles: no profile \"" << name << "\" (see wavecast profiles)\n";
+    err << "wavecast profiles: " << MessageText(message_text::kNoProfile, {Quoted(name)}) << "\n";
     return kExitFailure;
   }
   out << "Profile:    " << config::DisplayText(*profile) << "\n"
@@ -124,10 +120,10 @@ std::string ParseOptions(std::span<const std::string> args, ParsedArguments& par
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   const std::vector<std::string>& operands = parsed.Operands();
   if (operands.empty()) return {};
-  if (operands[0] != "show") return "unexpected argument \"" + operands[0] + "\"";
-  if (operands.size() == 1) return "show needs a profile name";
-  if (operands.size() > 2) return "unexpected argument \"" + operands[2] + "\"";
-  if (parsed.Has("--json")) return "--json lists the profiles; show prints text";
+  if (operands[0] != "show") return MessageText(message_text::kUnexpectedArgument, {Quoted(operands[0])});
+  if (operands.size() == 1) return MessageText(message_text::kShowNeedsProfile);
+  if (operands.size() > 2) return MessageText(message_text::kUnexpectedArgument, {Quoted(operands[2])});
+  if (parsed.Has("--json")) return MessageText(message_text::kJsonListsProfiles);
   return {};
 }
 
@@ -143,7 +139,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   if (error.empty() && operands.empty()) return List(parsed.Has("--json"), out);
   if (error.empty()) return Show(operands[1], out, err);
   err << "wavecast profiles: " << error << "\n"
-      << "usage: wavecast profiles [--json] | profiles show NAME\n";
+      << HelpText(help_text::kUsage) << " wavecast profiles [--json] | profiles show NAME\n";
   return kExitUsage;
 }
 

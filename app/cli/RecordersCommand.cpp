@@ -7,6 +7,8 @@
 
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "burnkit/CdRecorder.h"
 #include "burnkit/ImageRecorder.h"
@@ -65,8 +67,7 @@ constexpr OptionDescription kOptions[] = {
 std::string ParseOptions(std::span<const std::string> args, ParsedArguments& parsed) {
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   if (!parsed.Operands().empty()) {
-    return "unexpected argument \"" + parsed.Operands().front() +
-           "\" (use --recorder image:PATH.cue[?OPTIONS] or --no-system-drives)";
+    return MessageText(message_text::kUnexpectedArgumentRecorders, {Quoted(parsed.Operands().front())});
   }
   return {};
 }
@@ -98,7 +99,7 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
 
   ICdEnumerator* enumerator = nullptr;
   if (CreateInstance(&enumerator) != S_OK) {
-    err << "wavecast recorders: the drive scan failed\n";
+    err << "wavecast recorders: " << MessageText(message_text::kDriveScanFailed) << "\n";
     return kExitFailure;
   }
   char letters[26] = {};
@@ -125,14 +126,14 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
   }
   enumerator->Release();
   if (listed == 0) {
-    out << "no CD recorder found\n";
+    out << MessageText(message_text::kNoCdRecorderFound) << "\n";
   }
   // The scan gives the system's optical drives the first letters; one that does not
   // answer is left out of the list, most often for want of access rights.
   if (systemDrives && listedSystemDrives < deviceCount) {
-    err << "note: " << (deviceCount - listedSystemDrives) << " of " << deviceCount
-        << " optical drive(s) did not answer; opening /dev/srN needs membership of the "
-        << "cdrom group\n";
+    err << MessageText(message_text::kDrivesDidNotAnswer,
+                       {std::to_string(deviceCount - listedSystemDrives), std::to_string(deviceCount)})
+        << "\n";
   }
   return kExitOk;
 }

@@ -32,6 +32,8 @@
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/ProfileLookup.h"
@@ -97,20 +99,20 @@ std::string ParseOptions(std::span<const std::string> args, RipOptions& options)
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   // Every value given is checked; the last one counts.
   for (const std::string& name : parsed.Values("--profile")) {
-    if (name.empty()) return "--profile needs a name";
+    if (name.empty()) return MessageText(message_text::kProfileNeedsName);
     options.profile = name;
   }
   for (const std::string& text : parsed.Values("--tracks")) {
     std::set<int> tracks;
-    if (!ParseTrackList(text, tracks)) return "--tracks takes numbers and ranges such as 1,3-5";
+    if (!ParseTrackList(text, tracks)) return MessageText(message_text::kTracksForm);
     options.tracks = tracks;
   }
   for (const std::string& folder : parsed.Values("--out")) {
-    if (folder.empty()) return "--out needs a folder";
+    if (folder.empty()) return MessageText(message_text::kNeedsFolder, {"--out"});
     options.output_folder = folder;
   }
   for (const std::string& file : parsed.Values("--accuraterip")) {
-    if (file.empty()) return "--accuraterip needs an answer file";
+    if (file.empty()) return MessageText(message_text::kAccurateRipNeedsFile);
     options.accuraterip = file;
   }
   options.cddb = parsed.Has("--cddb");
@@ -119,8 +121,8 @@ std::string ParseOptions(std::span<const std::string> args, RipOptions& options)
   options.overwrite = parsed.Has("--overwrite");
   options.json = parsed.Has("--json");
   const std::vector<std::string>& operands = parsed.Operands();
-  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
-  if (operands.empty() || operands[0].empty()) return "name a drive (letter or device) or a BIN/CUE image";
+  if (operands.size() > 1) return MessageText(message_text::kUnexpectedArgument, {Quoted(operands[1])});
+  if (operands.empty() || operands[0].empty()) return MessageText(message_text::kNameDriveOrImage);
   options.drive = operands[0];
   return {};
 }
@@ -160,9 +162,9 @@ class NoTimers final : public cdaudio::DiscPollTimers {
 };
 
 std::string TrackLabel(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "track %02d", number);
-  return text;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", number);
+  return MessageText(message_text::kTrackLabel, {digits});
 }
 
 // Progress and outcomes as they come: a line rewritten in place on a terminal,
@@ -174,8 +176,9 @@ class TerminalListener final : public cdaudio::RipListener {
 
   void TrackStarted(int row, const std::string&) override {
     std::lock_guard lock(output_lock_);
-    if (!quiet_) out_ << TrackLabel(model_.Row(row).track.track_number) << ": ripping" << (live_ ? "" : "\n")
-                      << std::flush;
+    if (!quiet_)
+      out_ << MessageText(message_text::kTrackRipping, {TrackLabel(model_.Row(row).track.track_number)})
+           << (live_ ? "" : "\n") << std::flush;
   }
   void TrackProgress(int row, int percent) override {
     std::lock_guard lock(output_lock_);
@@ -192,12 +195,14 @@ class TerminalListener final : public cdaudio::RipListener {
     std::lock_guard lock(output_lock_);
     if (quiet_) return;
     if (live_) out_ << "\r";
-    out_ << TrackLabel(outcome.track_number) << ": ";
+    const std::string label = TrackLabel(outcome.track_number);
     switch (outcome.status) {
-      case cdaudio::RipTrackStatus::kCompleted: out_ << "completed, " << outcome.file; break;
-      case cdaudio::RipTrackStatus::kFailed: out_ << "failed"; break;
-      case cdaudio::RipTrackStatus::kAborted: out_ << "stopped"; break;
-      case cdaudio::RipTrackStatus::kSkipped: out_ << "skipped"; break;
+      case cdaudio::RipTrackStatus::kCompleted:
+        out_ << MessageText(message_text::kTrackCompleted, {label, outcome.file});
+        break;
+      case cdaudio::RipTrackStatus::kFailed: out_ << MessageText(message_text::kItemFailed, {label}); break;
+      case cdaudio::RipTrackStatus::kAborted: out_ << MessageText(message_text::kItemStopped, {label}); break;
+      case cdaudio::RipTrackStatus::kSkipped: out_ << MessageText(message_text::kTrackSkipped, {label}); break;
     }
     out_ << "\n";
   }
@@ -229,21 +234,20 @@ struct Verdict {
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   RipOptions options;
   if (const std::string error = ParseOptions(args, options); !error.empty()) {
-    err << "wavecast rip: " << error << "\nusage: wavecast " << kSynopsis << "\n";
+    err << "wavecast rip: " << error << "\n" << HelpText(help_text::kUsage) << " wavecast " << kSynopsis << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
-  config::LanguageManager::Shared().Initialise(config::StartupLanguage(config::SettingsStore::Default()));
 
   const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives();
   const std::optional<cdaudio::CdDrive> drive = cdaudio::FindCdDrive(options.drive, drives);
   if (!drive) {
-    err << "wavecast rip: no CD drive or image \"" << options.drive << "\"\n";
+    err << "wavecast rip: " << MessageText(message_text::kNoDriveOrImage, {Quoted(options.drive)}) << "\n";
     return kExitUsage;
   }
   const std::optional<cdaudio::DiscToc> toc = cdaudio::ReadDiscToc(drive->device);
   if (!toc || toc->AudioTrackCount() == 0) {
-    err << "wavecast rip: " << drive->device << " holds no audio disc\n";
+    err << "wavecast rip: " << MessageText(message_text::kNoAudioDisc, {drive->device}) << "\n";
     return kExitFailure;
   }
   std::optional<cdaudio::AccurateRipAnswer> answer;
@@ -260,7 +264,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   std::unique_ptr<config::FileProfile> profile =
       config::FindProfileOrLastUsed(options.profile, store, platform::ProgramFolder(), profile_name);
   if (profile == nullptr) {
-    err << "wavecast rip: no profile \"" << profile_name << "\" (see wavecast profiles)\n";
+    err << "wavecast rip: " << MessageText(message_text::kNoProfile, {Quoted(profile_name)}) << "\n";
     return kExitUsage;
   }
 
@@ -285,7 +289,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
                               -> std::optional<cdaudio::DiscInfo> {
       cdaudio::DiscInfo found;
       if (!lookup.LookupDisc(positions, found)) {
-        err << "wavecast rip: the CDDB look-up found no names\n" << lookup.client().Messages();
+        err << "wavecast rip: " << MessageText(message_text::kCddbFoundNoNames) << "\n" << lookup.client().Messages();
         return std::nullopt;
       }
       // Kept in the local cache, as wavecast cddb keeps what it finds.
@@ -293,7 +297,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
           config::ReadIntSetting("format", store) == 1 ? cdaudio::LineEnds::kUnix : cdaudio::LineEnds::kWindows;
       if (!cdaudio::WriteDiscCache(lookup_settings.cddb_folder, cdaudio::ComputeDiscId(positions), found,
                                    cdaudio::GenreDefault::kOther, line_ends))
-        err << "wavecast rip: the names could not be written to the local cache\n";
+        err << "wavecast rip: " << MessageText(message_text::kNamesNotCached) << "\n";
       return found;
     });
   }
@@ -307,7 +311,7 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       unknown.erase(number);
     }
     if (!unknown.empty()) {
-      err << "wavecast rip: the disc has no audio track " << *unknown.begin() << "\n";
+      err << "wavecast rip: " << MessageText(message_text::kNoSuchTrack, {std::to_string(*unknown.begin())}) << "\n";
       return kExitUsage;
     }
   }
@@ -358,9 +362,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         << " v2 " << cdaudio::ChecksumHex(*outcome.accuraterip_v2);
     if (verdicts[i].judged) {
       if (verdicts[i].verdict.accurate)
-        out << ", accurate (confidence " << verdicts[i].verdict.confidence << ")";
+        out << MessageText(message_text::kAccurateMatch, {std::to_string(verdicts[i].verdict.confidence)});
       else
-        out << ", no match";
+        out << MessageText(message_text::kAccurateNoMatch);
     }
     out << "\n";
   }
@@ -373,10 +377,10 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       err << "wavecast rip: " << error << "\n";
       all_completed = false;
     } else if (!options.json) {
-      out << "cue sheet: " << cue_path << "\n";
+      out << MessageText(message_text::kCueSheetWritten, {cue_path}) << "\n";
     }
   } else if (options.cue) {
-    err << "wavecast rip: no cue sheet: not every track was ripped\n";
+    err << "wavecast rip: " << MessageText(message_text::kNoCueSheet) << "\n";
   }
 
   if (options.json) {

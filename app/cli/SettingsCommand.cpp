@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/cli/HelpTextIds.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/config/SettingsStore.h"
@@ -38,7 +40,7 @@ int List(std::ostream& out) {
 const SettingDefinition* Known(const std::string& name, std::ostream& err) {
   const SettingDefinition* setting = config::FindSetting(name);
   if (setting == nullptr) {
-    err << "wavecast settings: unknown setting \"" << name << "\" (see wavecast settings list)\n";
+    err << "wavecast settings: " << MessageText(message_text::kNoSuchSetting, {Quoted(name)}) << "\n";
   }
   return setting;
 }
@@ -49,7 +51,7 @@ const SettingDefinition* Known(const std::string& name, std::ostream& err) {
 std::string Check(std::span<const std::string> args) {
   const bool fits = (args.size() == 1 && args[0] == "list") || (args.size() == 2 && args[0] == "get") ||
                     (args.size() == 3 && args[0] == "set");
-  return fits ? std::string() : "usage: wavecast settings list | get NAME | set NAME VALUE";
+  return fits ? std::string() : HelpText(help_text::kUsage) + " wavecast settings list | get NAME | set NAME VALUE";
 }
 
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -69,15 +71,16 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   if (setting == nullptr) return kExitUsage;
   config::CheckedSettingValue checked = config::CheckSettingValue(*setting, args[2]);
   if (!checked.error.empty()) {
-    err << "wavecast settings: \"" << args[2] << "\" does not fit " << args[1] << ", which takes " << checked.error
-        << "\n";
+    err << "wavecast settings: "
+        << MessageText(message_text::kSettingDoesNotFit, {Quoted(args[2]), args[1], checked.error}) << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();
   const bool written =
       checked.integer ? store.WriteInt(args[1], *checked.integer) : store.WriteString(args[1], *checked.text);
   if (!written) {
-    err << "wavecast settings: could not write " << args[1] << " to " << store.KeyFilePath().string() << "\n";
+    err << "wavecast settings: "
+        << MessageText(message_text::kSettingNotWritten, {args[1], store.KeyFilePath().string()}) << "\n";
     return kExitFailure;
   }
   return kExitOk;

@@ -12,6 +12,8 @@
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
 #include "app/cli/JsonWriter.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 
 namespace tonecast::cli {
@@ -30,8 +32,8 @@ std::string ParseOptions(std::span<const std::string> args, TocOptions& options)
   ParsedArguments parsed;
   if (std::string error = ParseArguments(kOptions, args, parsed); !error.empty()) return error;
   const std::vector<std::string>& operands = parsed.Operands();
-  if (operands.size() > 1) return "unexpected argument \"" + operands[1] + "\"";
-  if (operands.empty() || operands[0].empty()) return "name a drive (letter or device) or a BIN/CUE image";
+  if (operands.size() > 1) return MessageText(message_text::kUnexpectedArgument, {Quoted(operands[1])});
+  if (operands.empty() || operands[0].empty()) return MessageText(message_text::kNameDriveOrImage);
   options.json = parsed.Has("--json");
   options.name = operands[0];
   return {};
@@ -53,12 +55,12 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
   const std::vector<cdaudio::CdDrive> drives = cdaudio::ListCdDrives();
   const std::optional<cdaudio::CdDrive> drive = cdaudio::FindCdDrive(name, drives);
   if (!drive) {
-    err << "wavecast toc: no CD drive or image \"" << name << "\"\n";
+    err << "wavecast toc: " << MessageText(message_text::kNoDriveOrImage, {Quoted(name)}) << "\n";
     return kExitUsage;
   }
   const std::optional<cdaudio::DiscToc> toc = cdaudio::ReadDiscToc(drive->device);
   if (!toc || toc->AudioTrackCount() == 0) {
-    err << "wavecast toc: " << drive->device << " holds no audio disc\n";
+    err << "wavecast toc: " << MessageText(message_text::kNoAudioDisc, {drive->device}) << "\n";
     return kExitFailure;
   }
   const std::vector<cdaudio::TocEntry> positions = cdaudio::PositionList(*toc);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/cli/ManPage.h"
+#include "app/cli/MessageText.h"
+#include "app/cli/MessageTextIds.h"
 #include "app/cli/Subcommand.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
@@ -45,8 +47,7 @@ int main(int argc, char** argv) {
   if (args.empty() || opens_files) {
     if (tonecast::ui::DisplayAvailable()) return tonecast::ui::RunDesktop(argc, argv);
     UseStartupLanguage();
-    std::cerr << "wavecast: no display ($DISPLAY / $WAYLAND_DISPLAY) for the window; "
-                 "the command line works without one:\n";
+    std::cerr << "wavecast: " << MessageText(message_text::kNoDisplay) << "\n";
     if (opens_files) {
       PrintHelp(std::cerr);
       return kExitUsage;
@@ -73,25 +74,26 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     const Subcommand* subcommand = FindSubcommand(args[1]);
+    UseStartupLanguage();
     if (subcommand == nullptr) {
-      std::cerr << "wavecast: unknown command \"" << args[1] << "\" (see wavecast help)\n";
+      std::cerr << "wavecast: " << MessageText(message_text::kUnknownCommand, {Quoted(args[1])}) << "\n";
       return kExitUsage;
     }
-    UseStartupLanguage();
     PrintSubcommandHelp(*subcommand, std::cout);
     return kExitOk;
   }
+  // What a command tells, its refusals included, is in the language the program starts in.
+  UseStartupLanguage();
   if (const Subcommand* subcommand = FindSubcommand(args[0])) {
     // --help anywhere among the options (not after "--", where it is a file name).
     for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
       if (args[i] == "--help" || args[i] == "-h") {
-        UseStartupLanguage();
         PrintSubcommandHelp(*subcommand, std::cout);
         return kExitOk;
       }
     }
     return subcommand->run(std::span<const std::string>(args).subspan(1), std::cout, std::cerr);
   }
-  std::cerr << "wavecast: unknown command \"" << args[0] << "\" (see wavecast help)\n";
+  std::cerr << "wavecast: " << MessageText(message_text::kUnknownCommand, {Quoted(args[0])}) << "\n";
   return kExitUsage;
 }

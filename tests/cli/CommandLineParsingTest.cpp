@@ -144,6 +144,54 @@ TEST_F(CommandLineParsing, FilesNamedLikeOptionsAfterTheDoubleDash) {
   EXPECT_GT(fs::file_size(File("data.iso")), 0u);
 }
 
+TEST_F(CommandLineParsing, RefusalsAndQuestionsSpeakTheLanguageTheProgramStartsIn) {
+  // A rewritable disc that holds data: erasing it asks, and without a terminal the answer is no.
+  std::ofstream(File("rw.cue")) << "FILE \"rw.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  std::ofstream(File("rw.bin")) << std::string(2352 * 300, '\0');
+  const std::vector<std::string> erase = {"erase", "--recorder", "image:" + File("rw.cue") + "?cdrw&load"};
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string german;
+    std::string french;
+  };
+  const std::vector<Case> cases = {
+      {{"frob"}, 2, "unbekannter Befehl \"frob\" (siehe wavecast help)", "commande inconnue \"frob\" (voir wavecast help)"},
+      {{"toc", image_, "--nope"}, 2, "unerwartetes Argument \"--nope\"", "argument inattendu \"--nope\""},
+      {{"cddb", image_, "--server"}, 2, "--server braucht einen Wert (HOST:PORT)", "--server demande une valeur (HOST:PORT)"},
+      {{"rip", File("none.cue")}, 2, "kein CD-Laufwerk und kein Abbild \"" + File("none.cue") + "\"",
+       "aucun lecteur de CD ni image \"" + File("none.cue") + "\""},
+      {{"convert", "--profile", "nope", wav_}, 2, "kein Profil \"nope\"", "aucun profil \"nope\""},
+      {{"burn", "--recorder", "image:" + File("burned.cue"), "--audio", wav_, "--copies", "100"}, 2,
+       "--copies nimmt eine Zahl von 1 bis 99", "--copies prend un nombre de 1 à 99"},
+      {{"settings", "get", "nope"}, 2, "unbekannte Einstellung \"nope\"", "réglage inconnu \"nope\""},
+      {erase, 1, "Möchten Sie sie löschen? nein (kein Terminal zum Fragen; --yes beantwortet jede Frage)",
+       "l'effacer ? non (aucun terminal pour demander ; --yes répond à chaque question)"},
+  };
+  // The language comes from the locale, or from the setting "language" whatever the locale.
+  const fs::path french_home = folder_->path() / "french-home";
+  const auto run_french_by_setting = [&](const std::vector<std::string>& arguments) {
+    const std::string home = french_home.string();
+    return tonecast::testing::RunWavecast(arguments, {},
+                                          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                                           "PATH=/usr/bin:/bin", "LANG=C"},
+                                          folder_->path());
+  };
+  ASSERT_EQ(run_french_by_setting({"settings", "set", "language", "French"}).exit_code, 0);
+  for (const Case& c : cases) {
+    const ProgramRun german = Run(c.arguments, "de_DE.UTF-8");
+    EXPECT_EQ(german.exit_code, c.exit_code) << german.Output();
+    EXPECT_NE(german.err.find(c.german), std::string::npos) << german.err;
+    for (const ProgramRun& french : {Run(c.arguments, "fr_FR.UTF-8"), run_french_by_setting(c.arguments)}) {
+      EXPECT_EQ(french.exit_code, c.exit_code) << french.Output();
+      EXPECT_NE(french.err.find(c.french), std::string::npos) << french.err;
+    }
+  }
+  EXPECT_TRUE(fs::exists(File("rw.cue")));  // the question was answered no
+  EXPECT_FALSE(fs::exists(File("burned.cue")));
+}
+
 TEST_F(CommandLineParsing, HelpSpeaksTheLanguageTheProgramStartsIn) {
   struct Case {
     std::string lang;

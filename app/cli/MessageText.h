@@ -1,0 +1,20 @@
+#pragma once
+// What wavecast tells a person, in the language of the language layer
+// (LanguageManager::Shared()): ids from MessageTextIds.h.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tonecast::cli {
+
+// The text of `id` with %1, %2, ... replaced by `values` in one pass: a value is
+// never searched for marks, and the text never reaches a format function, as a
+// language file is not trusted with format directives. A mark with no value stays.
+std::string MessageText(uint32_t id, std::initializer_list<std::string_view> values = {});
+
+// A name in ASCII double quotes, as every language shows it on the terminal
+// (language files cannot hold that quote).
+std::string Quoted(std::string_view name);
+
+}  // namespace tonecast::cli

@@ -1,0 +1,111 @@
+#pragma once
+// Text ids of what wavecast tells on the terminal: refusals, errors, questions,
+// summaries and progress lines. English in app/config/EnglishStrings.def,
+// translated in resources/lang/; placeholders %1, %2, ... are filled by MessageText.
+#include <cstdint>
+
+namespace tonecast::cli::message_text {
+
+inline constexpr uint32_t kUnexpectedArgument = 36700;
+inline constexpr uint32_t kNeedsValue = 36701;
+inline constexpr uint32_t kTakesNoValue = 36702;
+inline constexpr uint32_t kUnknownCommand = 36703;
+inline constexpr uint32_t kNoProfile = 36704;
+inline constexpr uint32_t kNoDriveOrImage = 36705;
+inline constexpr uint32_t kNoAudioDisc = 36706;
+inline constexpr uint32_t kNameDriveOrImage = 36707;
+inline constexpr uint32_t kNumberRange = 36708;
+inline constexpr uint32_t kNeedsFolder = 36709;
+inline constexpr uint32_t kCannotReadFile = 36710;
+inline constexpr uint32_t kNoRecorder = 36711;
+inline constexpr uint32_t kRecorderForm = 36712;
+inline constexpr uint32_t kDriveScanFailed = 36713;
+inline constexpr uint32_t kExcludeEachOther = 36714;
+inline constexpr uint32_t kNoSuchSetting = 36715;
+inline constexpr uint32_t kSettingDoesNotFit = 36716;
+inline constexpr uint32_t kSettingNotWritten = 36717;
+inline constexpr uint32_t kNoDisplay = 36718;
+inline constexpr uint32_t kUnexpectedArgumentDrives = 36719;
+inline constexpr uint32_t kUnexpectedArgumentRecorders = 36720;
+inline constexpr uint32_t kNoCdDriveFound = 36721;
+inline constexpr uint32_t kNoCdRecorderFound = 36722;
+inline constexpr uint32_t kDrivesDidNotAnswer = 36723;
+inline constexpr uint32_t kProbeNeedsFile = 36724;
+inline constexpr uint32_t kShowNeedsProfile = 36725;
+inline constexpr uint32_t kJsonListsProfiles = 36726;
+inline constexpr uint32_t kSetNeedsNameValue = 36730;
+inline constexpr uint32_t kSchemeNeedsPattern = 36731;
+inline constexpr uint32_t kSchemeOnePattern = 36732;
+inline constexpr uint32_t kNothingToConvertGiven = 36733;
+inline constexpr uint32_t kShellGoesWithDryRun = 36734;
+inline constexpr uint32_t kNoSuchParameter = 36735;
+inline constexpr uint32_t kNothingInFolder = 36736;
+inline constexpr uint32_t kCannotAdd = 36737;
+inline constexpr uint32_t kNoJob = 36738;
+inline constexpr uint32_t kLineEndInName = 36739;
+inline constexpr uint32_t kNotConvertedUnknown = 36740;
+inline constexpr uint32_t kItemFailed = 36741;
+inline constexpr uint32_t kConverterNotStarted = 36742;
+inline constexpr uint32_t kNotConvertedStopped = 36743;
+inline constexpr uint32_t kConvertSummary = 36744;
+inline constexpr uint32_t kStatusEncoding = 36745;
+inline constexpr uint32_t kStatusWaiting = 36746;
+inline constexpr uint32_t kStatusPaused = 36747;
+inline constexpr uint32_t kStatusPending = 36748;
+inline constexpr uint32_t kStatusCompleted = 36749;
+inline constexpr uint32_t kStatusAborted = 36750;
+inline constexpr uint32_t kStatusUnknownFile = 36751;
+inline constexpr uint32_t kStatusFailed = 36752;
+inline constexpr uint32_t kOverallProgress = 36753;
+inline constexpr uint32_t kGapRange = 36760;
+inline constexpr uint32_t kSpeedRange = 36761;
+inline constexpr uint32_t kImageNeedsData = 36762;
+inline constexpr uint32_t kBurnNeeds = 36763;
+inline constexpr uint32_t kLabelNeedsData = 36764;
+inline constexpr uint32_t kCdTextNeedsAudio = 36765;
+inline constexpr uint32_t kCannotRead = 36766;
+inline constexpr uint32_t kTitlesTooLong = 36767;
+inline constexpr uint32_t kSheetTrackFileMissing = 36768;
+inline constexpr uint32_t kNotCreatorMedia = 36769;
+inline constexpr uint32_t kNoMediaInFolder = 36770;
+inline constexpr uint32_t kWavProfileMissing = 36771;
+inline constexpr uint32_t kStoppingOnInterrupt = 36772;
+inline constexpr uint32_t kOneCopyBurned = 36773;
+inline constexpr uint32_t kCopiesBurned = 36774;
+inline constexpr uint32_t kEntryEncoded = 36775;
+inline constexpr uint32_t kItemStopped = 36776;
+inline constexpr uint32_t kEntryConversionFailed = 36777;
+inline constexpr uint32_t kEraseNeedsRecorder = 36778;
+inline constexpr uint32_t kNotRewritable = 36779;
+inline constexpr uint32_t kDataDiscTooLarge = 36780;
+inline constexpr uint32_t kDataDiscSize = 36781;
+inline constexpr uint32_t kWritingImage = 36782;
+inline constexpr uint32_t kImageWritten = 36783;
+inline constexpr uint32_t kYes = 36785;
+inline constexpr uint32_t kNo = 36786;
+inline constexpr uint32_t kYesNoKeys = 36787;
+inline constexpr uint32_t kNoTerminalToAsk = 36789;
+inline constexpr uint32_t kDiscUnusable = 36790;
+inline constexpr uint32_t kInsertDisc = 36791;
+inline constexpr uint32_t kServerForm = 36795;
+inline constexpr uint32_t kChooseForm = 36796;
+inline constexpr uint32_t kDriveOrBatch = 36797;
+inline constexpr uint32_t kBatchSummary = 36798;
+inline constexpr uint32_t kNamesNotWrittenTo = 36799;
+inline constexpr uint32_t kNoNamesForDisc = 36800;
+inline constexpr uint32_t kProfileNeedsName = 36801;
+inline constexpr uint32_t kTracksForm = 36802;
+inline constexpr uint32_t kAccurateRipNeedsFile = 36803;
+inline constexpr uint32_t kCddbFoundNoNames = 36804;
+inline constexpr uint32_t kNamesNotCached = 36805;
+inline constexpr uint32_t kNoSuchTrack = 36806;
+inline constexpr uint32_t kNoCueSheet = 36807;
+inline constexpr uint32_t kCueSheetWritten = 36808;
+inline constexpr uint32_t kTrackLabel = 36809;
+inline constexpr uint32_t kTrackRipping = 36810;
+inline constexpr uint32_t kTrackCompleted = 36811;
+inline constexpr uint32_t kTrackSkipped = 36814;
+inline constexpr uint32_t kAccurateMatch = 36815;
+inline constexpr uint32_t kAccurateNoMatch = 36816;
+
+}  // namespace tonecast::cli::message_text
