@@ -49,8 +49,23 @@ JobList::~JobList() {
 
 void JobList::SetCurrentProfile(const config::Profile& profile) {
   std::unique_ptr<config::Profile> copy = profile.Clone();
-  std::lock_guard lock(rows_lock_);
-  current_profile_ = std::move(copy);
+  std::vector<int> adopted;
+  {
+    std::lock_guard lock(rows_lock_);
+    current_profile_ = std::move(copy);
+    // Files handed over at start-up may join before the profiles have loaded; such
+    // rows would show no target and could not convert, so they take the first
+    // profile that becomes current.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      RowData& row = rows_[i];
+      if (row.job->profile != nullptr) continue;
+      row.job->profile = profile.Clone();
+      HandTagsToProfile(row.job->media.tags, *row.job->profile);
+      RefreshTargetLocked(row);
+      adopted.push_back(static_cast<int>(i));
+    }
+  }
+  for (int row : adopted) NotifyCells(row, JobColumn::kTarget);
 }
 
 void JobList::SetStatusSink(StatusSink* sink) { status_sink_ = sink; }

@@ -76,6 +76,19 @@ TEST_F(JobListTest, AddedFileShowsItsCellsAndOwnsAProfileWithItsTags) {
   EXPECT_EQ(job.target_file_name, "tone.mp3");
 }
 
+TEST(JobListStartUp, RowsAddedBeforeAnyProfileTakeTheFirstCurrentOne) {
+  av_log_set_level(AV_LOG_QUIET);
+  JobList list;
+  ASSERT_EQ(list.AddFile(MediaFolder::Get() / "tone.wav"), 0);
+  EXPECT_EQ(list.Row(0).target, "");
+  list.SetCurrentProfile(MemoryProfile(TagAndAudioParameters(), "mp3", "mp3", "MP3 128k"));
+  EXPECT_EQ(list.Row(0).target, "MP3");
+  auto rows = list.LockRows();
+  ASSERT_NE(rows.JobAt(0).profile, nullptr);
+  EXPECT_EQ(rows.JobAt(0).profile->GetValue("title"), "Sine Song");
+  EXPECT_EQ(rows.JobAt(0).target_file_name, "tone.mp3");
+}
+
 TEST_F(JobListTest, SameFileTwiceGivesIndependentJobsAndPositionsClamp) {
   EXPECT_EQ(list.AddFile(media / "tone.wav"), 0);
   EXPECT_EQ(list.AddFile(media / "tone.mp3", 0), 0);
