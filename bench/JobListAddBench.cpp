@@ -5,8 +5,6 @@
 //   bench_job_list_add [FILES]     FILES defaults to 1000
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,14 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/QuietProcess.h"
 #include "app/config/Profile.h"
 #include "app/conversion/JobList.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
-
-extern char** environ;
 
 namespace {
 
@@ -49,23 +46,6 @@ class BenchProfile : public Profile {
   std::unique_ptr<Profile> Clone() const override { return std::make_unique<BenchProfile>(*this); }
 };
 
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 double Milliseconds(Clock::duration duration) {
@@ -83,8 +63,8 @@ int main(int argc, char** argv) {
 
   // Short files, half WAV and half MP3, each under its own name.
   const fs::path wav = folder / "seed.wav", mp3 = folder / "seed.mp3";
-  if (Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5", wav.string()}) != 0 ||
-      Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
+  if (tonecast::bench::RunQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5", wav.string()}) != 0 ||
+      tonecast::bench::RunQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a",
            "libmp3lame", mp3.string()}) != 0) {
     std::fprintf(stderr, "bench_job_list_add: ffmpeg could not make the test files\n");
     return 1;
@@ -130,7 +110,7 @@ int main(int argc, char** argv) {
   const auto probe_start = Clock::now();
   int probe_failures = 0;
   for (const std::string& path : paths) {
-    if (Run({"ffprobe", "-v", "quiet", "-show_format", "-show_streams", path}) != 0) ++probe_failures;
+    if (tonecast::bench::RunQuietly({"ffprobe", "-v", "quiet", "-show_format", "-show_streams", path}) != 0) ++probe_failures;
   }
   const auto probe_time = Clock::now() - probe_start;
 

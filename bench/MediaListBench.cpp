@@ -13,9 +13,7 @@
 // stretch of the thread's own processor time between two beats, which tells the
 // thread's work from waiting for a processor on a busy machine.
 #include <fcntl.h>
-#include <spawn.h>
 #include <time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -32,33 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/QuietProcess.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MediaListModel.h"
 #include "app/ui/MediaListView.h"
 #include "tests/ui/UiTestSupport.h"
 
-extern char** environ;
-
 namespace {
 
 using tonecast::ui::MainWindow;
-
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The GUI thread's own processor time, in nanoseconds.
 qint64 ThreadCpuNs() {
@@ -138,7 +118,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> seeds;
   for (const char* kind : {"mp3", "flac", "wav"}) {
     const std::string seed = folder + "/seed." + kind;
-    if (Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=3", seed}) != 0) {
+    if (tonecast::bench::RunQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=3", seed}) != 0) {
       std::fprintf(stderr, "bench_media_list: ffmpeg could not make the test files\n");
       return 1;
     }
@@ -162,7 +142,7 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   for (const std::string& path : plain_paths) {
-    if (Run({"ffprobe", "-v", "error", "-show_format", "-show_streams", path}) != 0) {
+    if (tonecast::bench::RunQuietly({"ffprobe", "-v", "error", "-show_format", "-show_streams", path}) != 0) {
       std::fprintf(stderr, "bench_media_list: ffprobe failed on %s\n", path.c_str());
       return 1;
     }
