@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -252,11 +253,14 @@ void RipPanelTest::pollingFollowsTheImageComingAndGoing() {
   QVERIFY(panel.OpenDiscImage(cue));
   panel.show();
   QCOMPARE(panel.Tracks().RowCount(), 2);
+  QTRY_COMPARE(panel.TrackView()->verticalHeader()->count(), 2);
   QVERIFY(QFile::rename(cue, cue + ".away"));
+  // The poll worker empties the track list on its own thread; the buttons and the
+  // view follow when its queued report reaches the GUI thread, a moment later.
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 0, 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(panel.TableModel()->rowCount(), 0, 2000);
   // The rows go with the poll pass; the controls follow once its end reaches the panel.
-  QTRY_VERIFY(!panel.RipButton()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!panel.RipButton()->isEnabled(), 2000);
+  QCOMPARE(panel.TrackView()->verticalHeader()->count(), 0);
   QVERIFY(QFile::rename(cue + ".away", cue));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 2, 5000);
   QTRY_VERIFY(panel.RipButton()->isEnabled());
