@@ -6,12 +6,12 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <initializer_list>
 
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/CdTrackEncoder.h"
 #include "app/cdaudio/DataDiscTree.h"
 #include "app/cdaudio/DiscCheck.h"
+#include "app/config/TextMarks.h"
 #include "app/conversion/ConversionCommand.h"
 #include "app/conversion/EncodingThread.h"
 #include "burnkit/AudioTrack.h"
@@ -29,27 +29,6 @@ namespace {
 
 constexpr int kMaxAudioTracks = 99;
 constexpr int32_t kLoadWaitMs = 15000;
-
-// Texts come from language files: numbers replace their "%d" marks one by one,
-// never through a format string a file could have written.
-std::string WithNumbers(std::string text, std::initializer_list<long long> numbers) {
-  size_t from = 0;
-  for (const long long number : numbers) {
-    const size_t at = text.find("%d", from);
-    if (at == std::string::npos) break;
-    const std::string digits = std::to_string(number);
-    text.replace(at, 2, digits);
-    from = at + digits.size();
-  }
-  return text;
-}
-
-std::string FormattedText(const std::string& pattern, const std::string& value) {
-  std::string text = pattern;
-  const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
 
 }  // namespace
 
@@ -114,7 +93,8 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
         break;
       case kNotifyAudioTracksStart: owner_.ShowStatus(owner_.Text(burn_text::kWritingAudioTracks)); break;
       case kNotifyAudioTrackStarts:
-        owner_.ShowStatus(WithNumbers(owner_.Text(burn_text::kWritingAudioTrackN), {value}));
+        owner_.ShowStatus(
+            config::FillTextMarks(owner_.Text(burn_text::kWritingAudioTrackN), {std::to_string(value)}));
         break;
       case kNotifyAllTracksWritten:
         owner_.ShowStatus(owner_.Text(burn_text::kClosingAudioTrack));
@@ -124,9 +104,9 @@ class CdBurnProcedure::NotificationReplies final : public burnkit::IBurnNotifySi
         Failure(burn_text::kWriteCommandFailed);
         break;
       case kNotifyTrackFileUnopenable:
-        Failure(FormattedText(owner_.Text(value == kTrackFileChangedSize ? burn_text::kTrackFileChangedSize
-                                                                         : burn_text::kTrackFileUnusable),
-                              text != nullptr ? text : ""));
+        Failure(config::FillTextMarks(owner_.Text(value == kTrackFileChangedSize ? burn_text::kTrackFileChangedSize
+                                                                                 : burn_text::kTrackFileUnusable),
+                                      {text != nullptr ? text : ""}));
         break;
       case kNotifyUnexpectedFailure:
         if (value == kStopDiscTooSmall) {
@@ -424,7 +404,7 @@ bool CdBurnProcedure::CollectResults(std::vector<track_file_t>* tracks, std::vec
         job.status = JobStatus::kFailed;
         ++failed;
         std::lock_guard lock(message_lock);
-        outcome_.failures.push_back(FormattedText(Text(burn_text::kTemporaryFileEmpty), job.source_path));
+        outcome_.failures.push_back(config::FillTextMarks(Text(burn_text::kTemporaryFileEmpty), {job.source_path}));
         continue;
       }
       track_file_t track{};
@@ -547,10 +527,12 @@ CdBurnProcedure::CopyResult CdBurnProcedure::BurnOneCopy(const std::vector<track
       case burnkit::kVerifyEqual: ShowStatus(Text(burn_text::kVerified)); break;
       case burnkit::kVerifyStopped: return CopyResult::kStoppedDuringBurn;
       case burnkit::kVerifyDiffers:
-        Fail(WithNumbers(Text(burn_text::kVerifyDiffers), {report.sector, report.track}));
+        Fail(config::FillTextMarks(Text(burn_text::kVerifyDiffers),
+                                   {std::to_string(report.sector), std::to_string(report.track)}));
         return CopyResult::kFailed;
       default:
-        Fail(WithNumbers(Text(burn_text::kVerifyUnreadable), {report.sector, report.track}));
+        Fail(config::FillTextMarks(Text(burn_text::kVerifyUnreadable),
+                                   {std::to_string(report.sector), std::to_string(report.track)}));
         return CopyResult::kFailed;
     }
   }

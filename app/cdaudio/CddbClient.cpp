@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <initializer_list>
 
 #include "app/cdaudio/CdAudioTexts.h"
 #include "app/cdaudio/DiscCache.h"
 #include "app/cdaudio/DiscId.h"
+#include "app/config/TextMarks.h"
 #include "app/platform/TcpConnection.h"
 
 namespace tonecast::cdaudio {
@@ -19,22 +19,6 @@ namespace {
 constexpr std::string_view kTerminator = "\r\n.\r\n";
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::size_t kGrowthStep = 4096;
-
-// Fills "%d" and "%s" of a translated text in order, without handing the text to
-// printf (a language file is not trusted with format directives).
-std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string> values) {
-  std::string filled;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's') && value != values.end()) {
-      filled += *value++;
-      ++i;
-    } else {
-      filled += text[i];
-    }
-  }
-  return filled;
-}
 
 std::string SystemUserName() {
   passwd entry{};
@@ -151,7 +135,7 @@ bool CddbClient::Exchange(const CddbSite& site, const std::string& request, Comm
   const platform::TcpConnection::Connected connected = connection.Connect(site.host, site.port, timeout_);
   if (connected == platform::TcpConnection::Connected::kNoSocket) {
     if (query) {
-      AddMessage(FillPlaceholders(Text(text_id::kQuerySocketFailed),
+      AddMessage(config::FillTextMarks(Text(text_id::kQuerySocketFailed),
                                   {std::to_string(connection.error()), platform::ErrorText(connection.error())}));
     } else {
       AddMessage(Text(text_id::kReadSocketFailed));
@@ -159,12 +143,12 @@ bool CddbClient::Exchange(const CddbSite& site, const std::string& request, Comm
     return false;
   }
   if (connected != platform::TcpConnection::Connected::kYes) {
-    AddMessage(FillPlaceholders(Text(text_id::kCannotConnect), {site.host}));
+    AddMessage(config::FillTextMarks(Text(text_id::kCannotConnect), {site.host}));
     return false;
   }
   if (!connection.SendAll(request)) {
     if (query) {
-      AddMessage(FillPlaceholders(Text(text_id::kQuerySendFailed),
+      AddMessage(config::FillTextMarks(Text(text_id::kQuerySendFailed),
                                   {std::to_string(connection.error()), platform::ErrorText(connection.error())}));
     } else {
       AddMessage(Text(text_id::kReadSendFailed));

@@ -8,9 +8,7 @@
 
 namespace tonecast::cli {
 
-// The text of `id` with %1, %2, ... replaced by `values` in one pass: a value is
-// never searched for marks, and the text never reaches a format function, as a
-// language file is not trusted with format directives. A mark with no value stays.
+// The text of `id` with its marks filled from `values` (config::FillTextMarks).
 std::string MessageText(uint32_t id, std::initializer_list<std::string_view> values = {});
 
 // A name in ASCII double quotes, as every language shows it on the terminal
