@@ -187,6 +187,9 @@ void CdBurnProcedure::Eject() {
 
 bool CdBurnProcedure::Start() {
   if (busy_.load()) return false;
+  // The checks below already ask the drive, here on the caller's thread; the run
+  // takes its own hold before this one goes.
+  const MediaPollPause::Hold poll_paused(choices_.poll_pause);
   if (!CheckAtStart()) return false;
   {
     const conversion::JobList::LockedRows rows = list_.Jobs().LockRows();

@@ -395,11 +395,8 @@ bool CCreatorPanel::Burn() {
   procedure_ = std::make_unique<cdaudio::CdBurnProcedure>(*list_, choices, prompt_, *waiting_, static_cast<cdaudio::CdBurnEvents&>(*this),
                                                           [](uint32_t id) { return CoreText(id); });
   progress_->setValue(0);
-  // Start reads the disc here (and may wait for another); from then on the run
-  // holds the poll's pause itself until it ends.
-  PauseMediaPoll();
+  // The procedure holds the poll's pause from its first look at the disc to its end.
   const bool started = procedure_->Start();
-  ResumeMediaPoll();
   waiting_->Close();
   if (started) refresh_timer_.start();
   UpdateControls();
