@@ -72,8 +72,14 @@ int zebVF_ProcessFrame(void* handle, FilterPicture* picture, int pixel_format) {
   if (planar) tonecast::framefx::AdjustColours(*picture, context.width, context.height, context.colours);
   // No effect leaves the frame alone rather than rounding it through BGR24.
   if (context.effect_type == tonecast::framefx::kNoEffect) return 0;
-  if (planar && tonecast::framefx::HasPlanarForm(context.effect_type)) {
-    tonecast::framefx::ApplyPlanarEffect(context.effect_type, *picture, context.width, context.height);
+  if (tonecast::framefx::HasPlanarForm(context.effect_type) && (planar || pixel_format == AV_PIX_FMT_BGR24)) {
+    // A frame without its planes is refused, as the converting path refuses it.
+    if (!picture->data[0] || (planar && (!picture->data[1] || !picture->data[2]))) return -1;
+    if (planar) {
+      tonecast::framefx::ApplyPlanarEffect(context.effect_type, *picture, context.width, context.height);
+    } else {
+      tonecast::framefx::ApplyPackedEffect(context.effect_type, *picture, context.width, context.height);
+    }
     return 0;
   }
   if (!context.work.LoadFrom(*picture, pixel_format)) return -1;

@@ -48,7 +48,39 @@ void Flip(const Plane& plane) {
     std::swap_ranges(plane.row(top), plane.row(top) + plane.width, plane.row(bottom));
 }
 
+void NegateBytes(const Plane& plane) {
+  for (int y = 0; y < plane.height; ++y) {
+    uint8_t* row = plane.row(y);
+    for (int x = 0; x < plane.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+  }
+}
+
+void MirrorPixels(const Plane& plane, int bytes_per_pixel) {
+  const int pixels = plane.width / bytes_per_pixel;
+  for (int y = 0; y < plane.height; ++y) {
+    uint8_t* row = plane.row(y);
+    for (int left = 0, right = pixels - 1; left < right; ++left, --right)
+      std::swap_ranges(row + left * bytes_per_pixel, row + (left + 1) * bytes_per_pixel, row + right * bytes_per_pixel);
+  }
+}
+
 }  // namespace
+
+void ApplyPackedEffect(int type, FilterPicture& picture, int width, int height) {
+  if (width < 1 || height < 1 || !picture.data[0]) return;
+  // The plane as bytes: a row holds three per pixel.
+  const Plane bytes{picture.data[0], picture.linesize[0], width * 3, height};
+  switch (type) {
+    case kNegative:
+      return NegateBytes(bytes);
+    case kMirror:
+      return MirrorPixels(bytes, 3);
+    case kFlip:
+      return Flip(bytes);
+    default:
+      return;
+  }
+}
 
 bool HasPlanarForm(int type) { return type == kNegative || type == kMirror || type == kFlip; }
 

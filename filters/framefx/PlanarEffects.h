@@ -15,4 +15,8 @@ bool HasPlanarForm(int type);
 // the colours it stands for. Nothing happens for other types.
 void ApplyPlanarEffect(int type, FilterPicture& picture, int width, int height);
 
+// The same three effects in place on a packed BGR24 frame (plane 0, its own line
+// size), where the work picture would only be a copy there and back.
+void ApplyPackedEffect(int type, FilterPicture& picture, int width, int height);
+
 }  // namespace tonecast::framefx
