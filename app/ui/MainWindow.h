@@ -165,6 +165,7 @@ class MainWindow : public QMainWindow {
   void BuildRipperMenus();
   QMenu* BuildRipperContextMenu();
   void BuildCreatorMenus();
+  void AddFileMenu();
   QMenu* BuildCreatorContextMenu();
   void AddCommonToolsAndHelp(bool with_after_converting);
   QAction* AddCommand(QMenu* menu, uint32_t command, const char* english, bool in_menu_bar = true);

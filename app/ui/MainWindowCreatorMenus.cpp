@@ -15,15 +15,7 @@ namespace tonecast::ui {
 void MainWindow::BuildCreatorMenus() {
   using namespace command;
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  AddCommand(file, kAddFiles, "&Add...")->setShortcut(QKeySequence::Open);
-  AddCommand(file, kAddFolder, "Add Folder");
-  file->addSeparator();
-  AddCommand(file, kBackGround, "BackGround");
-  file->addSeparator();
-  AddCommand(file, kShowFileInfo, "Show File Infomation");
-  file->addSeparator();
-  AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
+  AddFileMenu();
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
   AddCommand(edit, kRemove, "&Remove")->setShortcut(QKeySequence::Delete);

@@ -60,6 +60,20 @@ QAction* MainWindow::AddCommand(QMenu* menu, uint32_t id, const char* english, b
   return action;
 }
 
+// The File menu the converter and the creator share.
+void MainWindow::AddFileMenu() {
+  using namespace command;
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  AddCommand(file, kAddFiles, "&Add...")->setShortcut(QKeySequence::Open);
+  AddCommand(file, kAddFolder, "Add Folder");
+  file->addSeparator();
+  AddCommand(file, kBackGround, "BackGround");
+  file->addSeparator();
+  AddCommand(file, kShowFileInfo, "Show File Infomation");
+  file->addSeparator();
+  AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
+}
+
 void MainWindow::BuildMenus() {
   using namespace command;
   QMenuBar* bar = menuBar();
@@ -74,15 +88,7 @@ void MainWindow::BuildMenus() {
     return;
   }
 
-  QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  AddCommand(file, kAddFiles, "&Add...")->setShortcut(QKeySequence::Open);
-  AddCommand(file, kAddFolder, "Add Folder");
-  file->addSeparator();
-  AddCommand(file, kBackGround, "BackGround");
-  file->addSeparator();
-  AddCommand(file, kShowFileInfo, "Show File Infomation");
-  file->addSeparator();
-  AddCommand(file, kExit, "E&xit")->setShortcut(QKeySequence::Quit);
+  AddFileMenu();
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
   AddCheckAndSelectCommands(edit);
