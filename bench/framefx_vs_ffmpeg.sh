@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # framefx's negative, mirror and flip against ffmpeg's negate, hflip and vflip
-# filters on the same 720p frames in the same run. Both read the same raw file
-# and write a raw file; best of N wall-clock and CPU times and their ratios.
+# filters on the same 720p frames in the same run, twice:
+#  - whole programs: our runner and the ffmpeg command each read the same raw
+#    file and write a raw file (what a user waits for);
+#  - frames in memory: the effect alone against FFmpeg's filter through
+#    libavfilter, per frame, so that file reading and writing hide nothing.
+# Best of N wall-clock and CPU times and their ratios. The raw files live in
+# memory (/dev/shm) where there is one, so the disk's write-back adds no noise.
 # Goal: framefx at most as slow as ffmpeg (ratio <= 1.0) on every line.
 # Usage: bench/framefx_vs_ffmpeg.sh [build-tree] [frames] [rounds]
 set -euo pipefail
@@ -9,9 +14,10 @@ tree=${1:-build}
 frames=${2:-150}
 rounds=${3:-5}
 runner="$tree/bench/framefx_frame_runner"
+in_memory="$tree/bench/framefx_in_memory"
 library="$tree/program/libframefx.so"
-[ -x "$runner" ] && [ -f "$library" ] || { echo "no $runner or $library; build first" >&2; exit 1; }
-work=$(mktemp -d)
+[ -x "$runner" ] && [ -x "$in_memory" ] && [ -f "$library" ] || { echo "no $runner, $in_memory or $library; build first" >&2; exit 1; }
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then work=$(mktemp -d -p /dev/shm); else work=$(mktemp -d); fi
 trap 'rm -rf "$work"' EXIT
 
 for format in bgr24 yuv420p; do
@@ -34,6 +40,7 @@ best_times() {  # "wall cpu": the best of each over $rounds runs of the command
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
+echo "Whole programs, $frames frames of 1280x720 from a raw file to a raw file (seconds):"
 printf "%-8s %-9s %-7s %9s %9s %9s %9s %7s %7s\n" format effect filter "ours s" "ffmpeg s" "ours cpu" "ff cpu" wall× cpu×
 for format in bgr24 yuv420p; do
   for pair in "5 negate" "13 hflip" "14 vflip"; do
@@ -53,3 +60,11 @@ for format in bgr24 yuv420p; do
       || echo "bgr24 negative: differs from ffmpeg's negate"
   fi
 done
+
+echo
+echo "Frames in memory, the effect alone beside FFmpeg's filter (milliseconds a frame):"
+for format in bgr24 yuv420p; do
+  "$in_memory" "$library" "$work/in.$format" 1280 720 "$format" "$rounds" | { [ "$format" = bgr24 ] && cat || tail -n +2; }
+done
+echo "(yuv420p negate differs by design: ours mirrors samples inside the video range, 16-235 and"
+echo " 16-240, as negating the picture's colours does; ffmpeg's negate takes 255 minus the sample.)"

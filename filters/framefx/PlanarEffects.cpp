@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "filters/framefx/PictureEffects.h"
+#include "filters/framefx/RowReversal.h"
 
 namespace tonecast::framefx {
 namespace {
@@ -26,42 +28,39 @@ std::array<Plane, 3> PlanesOf(FilterPicture& picture, int width, int height) {
 }
 
 // Negation inside [low, high]: a sample outside is first clipped into it.
-std::array<uint8_t, 256> NegationTable(int low, int high) {
-  std::array<uint8_t, 256> table{};
-  for (int value = 0; value < 256; ++value) table[value] = static_cast<uint8_t>(high + low - std::clamp(value, low, high));
-  return table;
-}
-
-void Negate(const Plane& plane, const std::array<uint8_t, 256>& table) {
+// Written as plain arithmetic (no table) so that the compiler turns it into
+// vector instructions; low + high may be 256, which wraps to the right byte.
+void NegateInRange(const Plane& plane, uint8_t low, uint8_t high) {
+  const auto sum = static_cast<uint8_t>(low + high);
   for (int y = 0; y < plane.height; ++y) {
     uint8_t* row = plane.row(y);
-    for (int x = 0; x < plane.width; ++x) row[x] = table[row[x]];
+    for (int x = 0; x < plane.width; ++x) row[x] = static_cast<uint8_t>(sum - std::clamp(row[x], low, high));
   }
 }
 
 void Mirror(const Plane& plane) {
-  for (int y = 0; y < plane.height; ++y) std::reverse(plane.row(y), plane.row(y) + plane.width);
+  for (int y = 0; y < plane.height; ++y) ReverseBytes(plane.row(y), plane.width);
+}
+
+// Swaps two rows through a small buffer: three block copies run at copying
+// speed where a byte-by-byte exchange would not.
+void SwapRows(uint8_t* first, uint8_t* second, int length) {
+  uint8_t buffer[4096];
+  for (int done = 0; done < length; done += static_cast<int>(sizeof buffer)) {
+    const auto count = static_cast<size_t>(std::min(length - done, static_cast<int>(sizeof buffer)));
+    std::memcpy(buffer, first + done, count);
+    std::memcpy(first + done, second + done, count);
+    std::memcpy(second + done, buffer, count);
+  }
 }
 
 void Flip(const Plane& plane) {
   for (int top = 0, bottom = plane.height - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(plane.row(top), plane.row(top) + plane.width, plane.row(bottom));
+    SwapRows(plane.row(top), plane.row(bottom), plane.width);
 }
 
-void NegateBytes(const Plane& plane) {
-  for (int y = 0; y < plane.height; ++y) {
-    uint8_t* row = plane.row(y);
-    for (int x = 0; x < plane.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
-  }
-}
-
-void MirrorPixels(const Plane& plane, int bytes_per_pixel) {
-  const int pixels = plane.width / bytes_per_pixel;
-  for (int y = 0; y < plane.height; ++y) {
-    uint8_t* row = plane.row(y);
-    for (int left = 0, right = pixels - 1; left < right; ++left, --right)
-      std::swap_ranges(row + left * bytes_per_pixel, row + (left + 1) * bytes_per_pixel, row + right * bytes_per_pixel);
-  }
+void MirrorPacked(const Plane& plane) {
+  for (int y = 0; y < plane.height; ++y) ReverseThreeBytePixels(plane.row(y), plane.width / 3);
 }
 
 }  // namespace
@@ -72,9 +71,9 @@ void ApplyPackedEffect(int type, FilterPicture& picture, int width, int height) 
   const Plane bytes{picture.data[0], picture.linesize[0], width * 3, height};
   switch (type) {
     case kNegative:
-      return NegateBytes(bytes);
+      return NegateInRange(bytes, 0, 255);
     case kMirror:
-      return MirrorPixels(bytes, 3);
+      return MirrorPacked(bytes);
     case kFlip:
       return Flip(bytes);
     default:
@@ -88,14 +87,11 @@ void ApplyPlanarEffect(int type, FilterPicture& picture, int width, int height) 
   if (width < 1 || height < 1 || !picture.data[0] || !picture.data[1] || !picture.data[2]) return;
   const std::array<Plane, 3> planes = PlanesOf(picture, width, height);
   switch (type) {
-    case kNegative: {
-      static const std::array<uint8_t, 256> luma = NegationTable(16, 235);
-      static const std::array<uint8_t, 256> chroma = NegationTable(16, 240);
-      Negate(planes[0], luma);
-      Negate(planes[1], chroma);
-      Negate(planes[2], chroma);
+    case kNegative:
+      NegateInRange(planes[0], 16, 235);
+      NegateInRange(planes[1], 16, 240);
+      NegateInRange(planes[2], 16, 240);
       return;
-    }
     case kMirror:
       for (const Plane& plane : planes) Mirror(plane);
       return;
