@@ -87,8 +87,12 @@ class BURNKIT_API ICdRecorder {
   virtual int32_t GetFirstTrackType(int32_t session) = 0;                      // 34: FirstTrackType
   virtual int32_t Stop() = 0;                                                  // 35
   virtual int32_t Start() = 0;                                                 // 36
-  // Ends a Write that is waiting out "long write in progress"; safe from any thread.
+  // Ends a Write that is waiting out "long write in progress", and makes every
+  // later Write give up at the first such answer, until ResetWriteCancel; safe
+  // from any thread. A cancel that comes between two Writes is kept so.
   virtual void CancelWrite() = 0;
+  // The writing of a new session begins: Writes wait out busy answers again.
+  virtual void ResetWriteCancel() = 0;
 
  protected:
   virtual ~ICdRecorder() = default;

@@ -59,6 +59,8 @@ int32_t CBurnerMtCdr::Open(ICdRecorder* recorder, int32_t startLba, int32_t bloc
   }
   std::memset(ring_.get(), 0, static_cast<size_t>(kMaxBlockSize) * kSectorsPerChunk * kChunks);
   recorder_ = recorder;
+  // A new session: the cancel of an earlier one (or of its normal end) no longer holds.
+  recorder_->ResetWriteCancel();
   sink_ = sink;
   blockSize_ = blockSize;
   nextLba_ = startLba;

@@ -138,7 +138,6 @@ int32_t RecorderObject::GetNextWritableAddress(int32_t track, int32_t* address, 
 }
 
 int32_t RecorderObject::Write(uint8_t* data, int32_t len, int32_t lba, int32_t blocks, int32_t fua) {
-  cancelWrite_.store(false);
   for (int attempt = 0;; ++attempt) {
     if (scsi_->WriteXg1(data, len, lba, blocks, fua) == S_OK) return S_OK;
     SENSE_DATA_FMT sense{};

@@ -54,6 +54,7 @@ class RecorderObject final : public ICdRecorder {
   int32_t Stop() override;
   int32_t Start() override;
   void CancelWrite() override { cancelWrite_.store(true); }
+  void ResetWriteCancel() override { cancelWrite_.store(false); }
 
  private:
   ~RecorderObject() override = default;

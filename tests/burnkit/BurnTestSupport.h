@@ -188,6 +188,7 @@ class WriteRecorder final : public ICdRecorder {
   int32_t Stop() override { return S_OK; }
   int32_t Start() override { return S_OK; }
   void CancelWrite() override {}
+  void ResetWriteCancel() override {}
 
  private:
   WriteRecorder() = default;

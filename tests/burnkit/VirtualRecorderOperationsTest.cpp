@@ -132,6 +132,21 @@ TEST(VirtualRecorderOperations, WriteWaitsOutALongWriteInProgress) {
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - cancelStart, std::chrono::seconds(5));
   stuck.ExpectSense(2, 0x04, 0x08);
+
+  // A cancel that came while no WRITE was in flight still ends the next one's wait.
+  const auto laterStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(stuck->Write(data.data(), static_cast<int32_t>(data.size()), 0, 2, 0), E_FAIL);
+  EXPECT_LT(std::chrono::steady_clock::now() - laterStart, std::chrono::seconds(1));
+  // Once a new session begins, the drive's busy answers are waited out again.
+  stuck->ResetWriteCancel();
+  std::thread secondCanceller([&stuck] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stuck->CancelWrite();
+  });
+  const auto resetStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(stuck->Write(data.data(), static_cast<int32_t>(data.size()), 0, 2, 0), E_FAIL);
+  secondCanceller.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - resetStart, std::chrono::milliseconds(250));
 }
 
 struct Refusal {

@@ -122,10 +122,11 @@ TEST_F(RecorderMediaPollTest, ReadNowReportsAnUnchangedDiscAndWatchNumbersTellRe
   EXPECT_GT(none, first);
   poll.ReadNow();
   EXPECT_FALSE(reports.WaitFor(3, 200ms));
-  // Pauses nest.
+  // Pauses nest, and a watch begun while paused reads nothing until the last resume
+  // (watching first would let its own pass report before the pause).
+  poll.Pause();
+  poll.Pause();
   poll.Watch(recorder_);
-  poll.Pause();
-  poll.Pause();
   poll.Resume();
   poll.ReadNow();
   EXPECT_FALSE(reports.WaitFor(3, 200ms));
