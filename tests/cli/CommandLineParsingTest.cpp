@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -223,13 +224,20 @@ TEST_F(CommandLineParsing, ManPageSpeaksTheLanguageNamedAndLeavesTheSettingsAlon
                                                 "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
                                                 "PATH=/usr/bin:/bin", "LANG=de_DE.UTF-8"};
   ASSERT_EQ(tonecast::testing::RunWavecast({"settings", "set", "language", "French"}, {}, environment).exit_code, 0);
-  const fs::path settings_file = home.path() / "config/Brightfen/Tonecast/settings.keys";
-  const auto read = [](const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  // Every file under the home and what it holds.
+  const auto snapshot = [&home] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+      std::string& content = files[entry.path().string()];
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
   };
-  const std::string settings_before = read(settings_file);
-  ASSERT_NE(settings_before.find("French"), std::string::npos);
+  const std::map<std::string, std::string> home_before = snapshot();
+  ASSERT_NE(home_before.at((home.path() / "config/Brightfen/Tonecast/settings.keys").string()).find("French"),
+            std::string::npos);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -271,7 +279,7 @@ TEST_F(CommandLineParsing, ManPageSpeaksTheLanguageNamedAndLeavesTheSettingsAlon
       << unknown.err;
   EXPECT_EQ(tonecast::testing::RunWavecast({"help", "--man", "German", "French"}, {}, environment).exit_code, 2);
 
-  EXPECT_EQ(read(settings_file), settings_before) << "writing a man page changed the settings";
+  EXPECT_EQ(snapshot(), home_before) << "writing a man page changed the builder's files";
 }
 
 }  // namespace
