@@ -85,4 +85,19 @@ inline constexpr uint32_t kSettingsSummary = 36400;
 inline constexpr uint32_t kTocSummary = 36405;
 inline constexpr uint32_t kTocJson = 36406;
 
+// The manual page's own words: its headings, in capitals as manual pages write
+// them in every language, and the texts under them.
+inline constexpr uint32_t kManSection = 37420;  // "User Commands"
+inline constexpr uint32_t kManName = 37421;
+inline constexpr uint32_t kManSynopsis = 37422;
+inline constexpr uint32_t kManDescription = 37423;
+inline constexpr uint32_t kManCommands = 37424;
+inline constexpr uint32_t kManExitStatus = 37425;
+inline constexpr uint32_t kManFiles = 37426;
+inline constexpr uint32_t kManDescriptionText = 37427;  // %1: the help option
+inline constexpr uint32_t kManExitStatusText = 37428;
+inline constexpr uint32_t kManSettingsFile = 37429;
+inline constexpr uint32_t kManDataFolder = 37430;
+inline constexpr uint32_t kManCacheFolder = 37431;
+
 }  // namespace tonecast::cli::help_text

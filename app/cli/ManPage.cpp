@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli/HelpTextIds.h"
 #include "app/cli/Subcommand.h"
-#include "app/config/BuiltinStrings.h"
+#include "app/config/TextMarks.h"
 
 namespace tonecast::cli {
 namespace {
@@ -28,22 +29,24 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
-// The build writes the page once, so it is English whatever the build's locale.
-std::string_view English(uint32_t id) { return config::BuiltinText(id); }
-
 }  // namespace
 
 void WriteManPage(std::ostream& out) {
-  out << ".TH WAVECAST 1 \"\" \"Tonecast " TONECAST_VERSION "\" \"User Commands\"\n"
-      << ".SH NAME\nwavecast \\- convert, rip and burn audio\n"
-      << ".SH SYNOPSIS\n.B wavecast\n.RI [ COMMAND \" [\" ARGUMENTS ...]]\n"
-      << ".br\n.B wavecast help\n.RI [ COMMAND ]\n.br\n.B wavecast \\-\\-version\n"
-      << ".SH DESCRIPTION\n"
-      << "Without a command, wavecast opens the desktop window (when a display is available).\n"
-      << "Every command also shows its own help with\n.BR \\-\\-help .\n"
-      << ".SH COMMANDS\n";
+  using namespace help_text;
+  const auto heading = [&out](uint32_t id) { out << ".SH " << Roff(HelpText(id)) << "\n"; };
+  // The coding line tells man which encoding the page's translated texts are in.
+  out << "'\\\" -*- coding: UTF-8 -*-\n"
+      << ".TH WAVECAST 1 \"\" \"Tonecast " TONECAST_VERSION "\" \"" << Roff(HelpText(kManSection)) << "\"\n";
+  heading(kManName);
+  out << "wavecast \\- " << Roff(HelpText(kProgramSummary)) << "\n";
+  heading(kManSynopsis);
+  out << ".B wavecast\n.RI [ COMMAND \" [\" ARGUMENTS ...]]\n"
+      << ".br\n.B wavecast help\n.RI [ COMMAND ]\n.br\n.B wavecast \\-\\-version\n";
+  heading(kManDescription);
+  out << config::FillTextMarks(Roff(HelpText(kManDescriptionText)), {"\\fB\\-\\-help\\fP"}) << "\n";
+  heading(kManCommands);
   for (const Subcommand& subcommand : AllSubcommands()) {
-    out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(English(subcommand.summary)) << "\n";
+    out << ".SS \"wavecast " << Roff(subcommand.synopsis) << "\"\n" << Roff(HelpText(subcommand.summary)) << "\n";
     for (const OptionDescription& option : subcommand.options) {
       // The tag is the one line after .TP: the name bold, its value italic.
       if (option.value_name.empty()) {
@@ -51,14 +54,15 @@ void WriteManPage(std::ostream& out) {
       } else {
         out << ".TP\n.BI \"" << Roff(option.name) << " \" \"" << Roff(option.value_name) << "\"\n";
       }
-      out << Roff(English(option.help)) << "\n";
+      out << Roff(HelpText(option.help)) << "\n";
     }
   }
-  out << ".SH EXIT STATUS\n0 on success, 1 when the work failed, 2 when the command line or a value was refused.\n"
-      << ".SH FILES\n"
-      << ".TP\n.I $XDG_CONFIG_HOME/Brightfen/Tonecast/settings.keys\nThe settings.\n"
-      << ".TP\n.I $XDG_DATA_HOME/Tonecast/\nUser profiles (user.pkg) and the local CDDB cache.\n"
-      << ".TP\n.I $XDG_CACHE_HOME/Tonecast/\nTemporary and burn files.\n";
+  heading(kManExitStatus);
+  out << Roff(HelpText(kManExitStatusText)) << "\n";
+  heading(kManFiles);
+  out << ".TP\n.I $XDG_CONFIG_HOME/Brightfen/Tonecast/settings.keys\n" << Roff(HelpText(kManSettingsFile)) << "\n"
+      << ".TP\n.I $XDG_DATA_HOME/Tonecast/\n" << Roff(HelpText(kManDataFolder)) << "\n"
+      << ".TP\n.I $XDG_CACHE_HOME/Tonecast/\n" << Roff(HelpText(kManCacheFolder)) << "\n";
 }
 
 void WriteBashCompletion(std::ostream& out) {

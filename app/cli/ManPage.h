@@ -1,6 +1,7 @@
 #pragma once
 // The manual page and the bash completion script, written from the registered
-// subcommand descriptions so that they cannot drift from the help.
+// subcommand descriptions so that they cannot drift from the help. The page speaks
+// the language of the language layer (LanguageManager::Shared()), headings included.
 #include <iosfwd>
 
 namespace tonecast::cli {

@@ -107,5 +107,6 @@ inline constexpr uint32_t kTrackCompleted = 36811;
 inline constexpr uint32_t kTrackSkipped = 36814;
 inline constexpr uint32_t kAccurateMatch = 36815;
 inline constexpr uint32_t kAccurateNoMatch = 36816;
+inline constexpr uint32_t kNoLanguageFile = 37432;  // help --man LANGUAGE
 
 }  // namespace tonecast::cli::message_text

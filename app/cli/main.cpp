@@ -24,6 +24,18 @@ void UseStartupLanguage() {
       tonecast::config::StartupLanguage(tonecast::config::SettingsStore::Default()));
 }
 
+// A language file by name for the manual page, and nothing else: no fallback, no setting.
+bool LoadManPageLanguage(const std::string& name) {
+  using namespace tonecast::cli;
+  tonecast::config::LanguageManager& language = tonecast::config::LanguageManager::Shared();
+  const std::vector<std::string> available = language.ListLanguages();
+  if (language.LoadLanguage(name)) return true;
+  std::string names;
+  for (const std::string& available_name : available) names += (names.empty() ? "" : ", ") + available_name;
+  std::cerr << "wavecast: " << MessageText(message_text::kNoLanguageFile, {Quoted(name), names}) << "\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +76,15 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (args[0] == "help") {
-    // The build writes the manual page and the completion script this way.
+    // The build writes the manual pages and the completion script this way. A
+    // page's language is the one named (English without one), never the builder's
+    // setting or locale, and loading it writes no setting.
     if (args[1] == "--man") {
+      if (args.size() > 3) {
+        std::cerr << "wavecast: " << MessageText(message_text::kUnexpectedArgument, {Quoted(args[3])}) << "\n";
+        return kExitUsage;
+      }
+      if (args.size() == 3 && !LoadManPageLanguage(args[2])) return kExitUsage;
       WriteManPage(std::cout);
       return kExitOk;
     }

@@ -97,7 +97,7 @@ bool LanguageManager::LoadFile(const std::string& name) {
   return true;
 }
 
-bool LanguageManager::SetLanguage(std::string_view name) {
+bool LanguageManager::LoadLanguage(std::string_view name) {
   std::string wanted(name);
   {
     std::unique_lock lock(language_lock_);
@@ -110,10 +110,14 @@ bool LanguageManager::SetLanguage(std::string_view name) {
       }
     }
   }
-  if (LoadFile(wanted)) return true;
+  return LoadFile(wanted);
+}
+
+bool LanguageManager::SetLanguage(std::string_view name) {
+  if (LoadLanguage(name)) return true;
   // The wanted file is unreadable: English, remembered as the user's choice.
   bool english_loaded = false;
-  if (!EqualsIgnoringCase(wanted, "English")) {
+  if (!EqualsIgnoringCase(name, "English")) {
     std::string english = "English";
     {
       std::unique_lock lock(language_lock_);

@@ -42,6 +42,11 @@ class LanguageManager {
   // cannot be read falls back to English and records that in the setting
   // "language". False when even English was unreadable: built-in texts only.
   bool SetLanguage(std::string_view name);
+  // Loads `name` (matched case-insensitively against the list) and nothing else:
+  // no fallback to English and no setting written (a build writing a page in one
+  // language must not touch the builder's settings). False when it cannot be
+  // read; the built-in texts then answer.
+  bool LoadLanguage(std::string_view name);
   // The language menu: one command per available language from 11001 in list
   // order, the current language checked (names compared ignoring case).
   struct MenuItem {

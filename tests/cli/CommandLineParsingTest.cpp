@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,10 +213,73 @@ TEST_F(CommandLineParsing, HelpSpeaksTheLanguageTheProgramStartsIn) {
     EXPECT_EQ(Run({"convert", "--help"}, c.lang).out, help.out) << c.lang;
     EXPECT_NE(Run({"help"}, c.lang).out.find(c.convert_summary), std::string::npos) << c.lang;
   }
-  // The man page is written by the build, in English whatever its locale.
-  const ProgramRun man = Run({"help", "--man"}, "de_DE.UTF-8");
-  EXPECT_NE(man.out.find("Convert files and folders through a profile"), std::string::npos);
-  EXPECT_EQ(man.out.find("Konvertiert"), std::string::npos);
+}
+
+// The build writes one man page per language, the language named on its command line
+// (English when none is): neither the builder's setting nor locale changes a page, and
+// the builder's settings stay as they were.
+TEST_F(CommandLineParsing, ManPageSpeaksTheLanguageNamedAndLeavesTheSettingsAlone) {
+  const ScratchFolder home;
+  const std::vector<std::string> environment = {"HOME=" + home.path().string(),
+                                                "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+                                                "PATH=/usr/bin:/bin", "LANG=de_DE.UTF-8"};
+  ASSERT_EQ(tonecast::testing::RunWavecast({"settings", "set", "language", "French"}, {}, environment).exit_code, 0);
+  // Every file under the home and what it holds.
+  const auto snapshot = [&home] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+      std::string& content = files[entry.path().string()];
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> home_before = snapshot();
+  ASSERT_NE(home_before.at((home.path() / "config/Brightfen/Tonecast/settings.keys").string()).find("French"),
+            std::string::npos);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string title_line;
+    std::string heading;
+    std::string convert_summary;
+  };
+  const std::string english_summary = "Convert files and folders through a profile";
+  const std::vector<Case> cases = {
+      {{"help", "--man"}, "\"User Commands\"", ".SH SYNOPSIS\n", english_summary},
+      {{"help", "--man", "English"}, "\"User Commands\"", ".SH EXIT STATUS\n", english_summary},
+      {{"help", "--man", "German"}, "\"Benutzerbefehle\"", ".SH ÜBERSICHT\n",
+       "Konvertiert Dateien und Ordner mit einem Profil"},
+      {{"help", "--man", "french"}, "\"Commandes de l'utilisateur\"", ".SH CODE DE RETOUR\n",
+       "Convertit des fichiers et des dossiers selon un profil"},
+  };
+  std::string english_page;
+  for (const Case& c : cases) {
+    const std::string language = c.arguments.size() > 2 ? c.arguments[2] : "(none)";
+    const ProgramRun man = tonecast::testing::RunWavecast(c.arguments, {}, environment);
+    ASSERT_EQ(man.exit_code, 0) << language << "\n" << man.Output();
+    EXPECT_EQ(man.out.rfind("'\\\" -*- coding: UTF-8 -*-\n.TH WAVECAST 1 ", 0), 0u) << language;
+    EXPECT_NE(man.out.substr(0, man.out.find('\n', man.out.find(".TH"))).find(c.title_line), std::string::npos) << language;
+    EXPECT_NE(man.out.find(c.heading), std::string::npos) << language;
+    EXPECT_NE(man.out.find(c.convert_summary), std::string::npos) << language;
+    if (c.convert_summary != english_summary) {
+      EXPECT_EQ(man.out.find(english_summary), std::string::npos) << language;
+    } else if (english_page.empty()) {
+      english_page = man.out;
+    } else {
+      EXPECT_EQ(man.out, english_page) << "English.lang and the built-in texts make different pages";
+    }
+  }
+
+  const ProgramRun unknown = tonecast::testing::RunWavecast({"help", "--man", "Klingon"}, {}, environment);
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_TRUE(unknown.out.empty()) << unknown.out;
+  EXPECT_NE(unknown.err.find("no language file \"Klingon\" (languages: English, French, German)"), std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(tonecast::testing::RunWavecast({"help", "--man", "German", "French"}, {}, environment).exit_code, 2);
+
+  EXPECT_EQ(snapshot(), home_before) << "writing a man page changed the builder's files";
 }
 
 }  // namespace

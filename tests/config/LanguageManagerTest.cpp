@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -53,6 +54,14 @@ TEST_F(LanguageManagerTest, ListsSetsAndFallsBack) {
   // Windows-1252 without a CODEPAGE line.
   ASSERT_TRUE(manager_.SetLanguage("Legacy"));
   EXPECT_EQ(manager_.GetString(150), "Größe");
+
+  // Loading alone neither falls back nor writes the setting: the built-in texts answer.
+  EXPECT_FALSE(manager_.LoadLanguage("Klingon"));
+  EXPECT_EQ(manager_.GetString(150), BuiltinText(150));
+  EXPECT_FALSE(std::filesystem::exists(settings_.KeyFilePath()));
+  ASSERT_TRUE(manager_.LoadLanguage("GERMAN"));
+  EXPECT_EQ(manager_.GetCurrentLanguage(), "German");
+  EXPECT_EQ(manager_.GetString(150), "Profil umbenennen");
 
   // An unknown language falls back to English and says so in the setting.
   EXPECT_TRUE(manager_.SetLanguage("Klingon"));
