@@ -98,9 +98,12 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
       writer.Key("duration").String(duration);
       writer.EndObject();
     } else {
+      // Fixed widths (a CD has at most 449,999 sectors) keep the columns in line.
       char number[8];
       std::snprintf(number, sizeof number, "%2d", track.number);
-      out << number << "  " << cdaudio::MsfText(positions[i]) << "  lsn " << track.lsn << "  "
+      char lsn[16];
+      std::snprintf(lsn, sizeof lsn, "%6d", track.lsn);
+      out << number << "  " << cdaudio::MsfText(positions[i]) << "  lsn " << lsn << "  "
           << PaddedText(track.audio ? audio_word : data_word, kind_width) << "  " << duration << "\n";
     }
   }
