@@ -112,5 +112,11 @@ inline constexpr uint32_t kImageWriteFailedBecause = 37312;  // %1 the system's 
 inline constexpr uint32_t kImageStoppedKept = 37313;       // %1 the path
 inline constexpr uint32_t kImageStoppedNotWritten = 37314;  // %1 the path
 inline constexpr uint32_t kImageCannotSave = 37315;        // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageTreeUnusable = 37316;
+inline constexpr uint32_t kImageSourceUnopenable = 37317;  // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageSourceChangedSize = 37318;  // %1 the path
+inline constexpr uint32_t kImageSourceUnreadable = 37319;  // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageSourceShorter = 37320;     // %1 the path
+inline constexpr uint32_t kDataDiscCannotBeLaidOut = 36780;  // the command line's own text
 
 }  // namespace tonecast::cdaudio::burn_text

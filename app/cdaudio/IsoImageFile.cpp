@@ -26,8 +26,6 @@ std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {
   return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
 }
 
-// burnkit's word for a sink that refused a write; the sink knows why.
-constexpr std::string_view kStreamWriteFailed = "writing the image failed";
 
 class FileImageSink final : public burnkit::IImageSink {
  public:
@@ -115,6 +113,26 @@ class FileImageSink final : public burnkit::IImageSink {
   std::string error_;
 };
 
+// What stopped the streamer, said to the user; `sinkError` is why the file refused a write.
+std::string StreamFailureText(const burnkit::IsoStreamFailure& failure, const std::string& sinkError) {
+  switch (failure.fault) {
+    case burnkit::kIsoSinkFailed:
+      return sinkError.empty() ? Text(burn_text::kImageWriteFailed)
+                               : Text(burn_text::kImageWriteFailedBecause, {sinkError});
+    case burnkit::kIsoLayoutFailed:
+      return Text(burn_text::kDataDiscCannotBeLaidOut);
+    case burnkit::kIsoFileUnopenable:
+      return Text(burn_text::kImageSourceUnopenable, {failure.path, failure.detail});
+    case burnkit::kIsoFileChangedSize:
+      return Text(burn_text::kImageSourceChangedSize, {failure.path});
+    case burnkit::kIsoFileReadFailed:
+      return failure.detail.empty() ? Text(burn_text::kImageSourceShorter, {failure.path})
+                                    : Text(burn_text::kImageSourceUnreadable, {failure.path, failure.detail});
+    default:
+      return Text(burn_text::kImageTreeUnusable);
+  }
+}
+
 }  // namespace
 
 bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error,
@@ -131,12 +149,9 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
   }
   ::fchmod(fd, 0644);
   FileImageSink sink(fd, replacing, watch);
-  std::string reason;
-  bool ok = burnkit::StreamISOImage(tree, &sink, &reason) == 1;
-  if (!ok && reason == kStreamWriteFailed) {
-    reason = sink.error().empty() ? Text(burn_text::kImageWriteFailed)
-                                  : Text(burn_text::kImageWriteFailedBecause, {sink.error()});
-  }
+  burnkit::IsoStreamFailure failure;
+  bool ok = burnkit::StreamISOImage(tree, &sink, &failure) == 1;
+  std::string reason = ok ? std::string() : StreamFailureText(failure, sink.error());
   if (!ok && watch.stop != nullptr && watch.stop->load()) {
     reason = Text(replacing ? burn_text::kImageStoppedKept : burn_text::kImageStoppedNotWritten, {path});
   }
