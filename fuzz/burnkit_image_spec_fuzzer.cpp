@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "burnkit/ImageRecorder.h"
 #include "burnkit/src/VirtualRecorder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
