@@ -33,10 +33,10 @@ double Seconds(Clock::time_point from) {
 
 double RingSeconds(const std::string& folder, const std::vector<uint8_t>& pcm) {
   SetSystemDriveScan(0);
-  char error[256] = {};
+  ImageRecorderRefusal refusal;
   const std::string spec = "image:" + folder + "/bench.cue?cdr80";
-  if (AddImageRecorder(spec.c_str(), error, sizeof error) != S_OK) {
-    std::fprintf(stderr, "image recorder: %s\n", error);
+  if (AddImageRecorder(spec.c_str(), &refusal) != S_OK) {
+    std::fprintf(stderr, "image recorder: fault %d %s\n", static_cast<int>(refusal.fault), refusal.subject);
     std::exit(1);
   }
   RecorderArray_t recorders{};

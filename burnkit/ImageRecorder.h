@@ -27,11 +27,32 @@
 
 namespace tonecast::burnkit {
 
+// Why an image recorder was not added; the program words it in the user's
+// language. `subject` is the part of the spec the fault is about.
+enum ImageRecorderFault : int32_t {
+  kImageRecorderAdded = 0,
+  kImageSpecMissing,          // no spec at all
+  kImageSpecNotImage,         // the spec does not start with image:
+  kImageSpecNotCue,           // subject: the path, which does not end in .cue
+  kImageSpecTwoMedia,         // subject: the spec
+  kImageSpecBadCount,         // subject: the busy-writes=... option
+  kImageSpecSwapNotBlank,     // subject: the swap=... option
+  kImageSpecBadSector,        // subject: the fail-write=, fail-write-once= or flip-read= option
+  kImageSpecUnknownOption,    // subject: the option
+  kImageSpecLoadNeedsMedium,  // subject: the spec
+  kImageOutOfMemory,          // subject: the cue path
+  kImageUnreadable,           // subject: what is wrong with the image named by "load"
+};
+struct ImageRecorderRefusal {
+  int32_t fault = kImageRecorderAdded;
+  char subject[512] = {};  // NUL-terminated, cut to fit
+};
+
 // Adds an image recorder to the drives of the next scan; it gets the next letter
-// after the optical drives. 0, E_INVALIDARG for a malformed spec (error, when not
-// null, receives a NUL-terminated reason of at most errorSize bytes), or E_FAIL when
-// the image named by "load" cannot be read. Adding the same spec twice keeps one.
-BURNKIT_API int32_t AddImageRecorder(const char* spec, char* error, int32_t errorSize);
+// after the optical drives. 0, E_INVALIDARG for a malformed spec, E_OUTOFMEMORY, or
+// E_FAIL when the image named by "load" cannot be read; `refusal` (when not null)
+// says why. Adding the same spec twice keeps one.
+BURNKIT_API int32_t AddImageRecorder(const char* spec, ImageRecorderRefusal* refusal);
 // Forgets every image recorder (their saved images stay on disk).
 BURNKIT_API void RemoveImageRecorders();
 // Turns the walk over the system's optical drives on (default) or off.

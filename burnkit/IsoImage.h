@@ -124,12 +124,28 @@ inline constexpr uint32_t kIsoStreamPieceBytes = 22 * kIsoSectorBytes;
 // fields, more than 65,535 directories, an image of 4 GiB or more).
 BURNKIT_API uint32_t CountISOLength(ITree* tree);
 
+// Why an image could not be streamed; the program words it in the user's language.
+enum IsoStreamFault : int32_t {
+  kIsoStreamed = 0,
+  kIsoTreeUnusable,     // no tree or sink, or the tree changed after it was laid out
+  kIsoLayoutFailed,     // the tree cannot be laid out (CountISOLength answers 0)
+  kIsoSinkFailed,       // the sink refused a write; it knows why
+  kIsoFileUnopenable,   // path; detail: the system's reason
+  kIsoFileChangedSize,  // path: its size changed after the tree was laid out
+  kIsoFileReadFailed,   // path; detail: the system's reason, empty when the file became shorter
+};
+struct IsoStreamFailure {
+  int32_t fault = kIsoStreamed;
+  std::string path;
+  std::string detail;
+};
+
 // Lays the tree out and streams every sector of the image into the sink. 1 on
-// success, 0 on failure; the reason goes to `error` when given. `startSector` is
-// the disc address the image's first sector is written at (a later session of a
-// multi-session disc): every address recorded in the image is a disc address, as
-// readers of such discs expect.
-BURNKIT_API int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error = nullptr,
+// success, 0 on failure; what failed goes to `failure` when given. `startSector`
+// is the disc address the image's first sector is written at (a later session of
+// a multi-session disc): every address recorded in the image is a disc address,
+// as readers of such discs expect.
+BURNKIT_API int32_t StreamISOImage(ITree* tree, IImageSink* sink, IsoStreamFailure* failure = nullptr,
                                    uint32_t startSector = 0);
 
 }  // namespace tonecast::burnkit

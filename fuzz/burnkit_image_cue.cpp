@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  char error[256];
-  tonecast::burnkit::AddImageRecorder(("image:" + cue + "?load").c_str(), error, sizeof error);
+  tonecast::burnkit::ImageRecorderRefusal refusal;
+  tonecast::burnkit::AddImageRecorder(("image:" + cue + "?load").c_str(), &refusal);
   tonecast::burnkit::RemoveImageRecorders();
   return 0;
 }

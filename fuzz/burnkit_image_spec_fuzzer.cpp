@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "burnkit/ImageRecorder.h"
 #include "burnkit/src/VirtualRecorder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (spec) {
     const std::string text = "image:" + std::string(reinterpret_cast<const char*>(data), size);
     VirtualOptions options;
-    std::string error;
-    if (ParseImageSpec(text, &options, &error)) {
+    ImageSpecFault fault;
+    if (ParseImageSpec(text, &options, &fault)) {
       const std::string& cue = options.cuePath;
       if (cue.size() < 5 || cue.compare(cue.size() - 4, 4, ".cue") != 0) __builtin_trap();
-    } else if (error.empty()) {
+    } else if (fault.fault == tonecast::burnkit::kImageRecorderAdded) {
       __builtin_trap();  // a refusal always says why
     }
     return 0;

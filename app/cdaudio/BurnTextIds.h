@@ -85,4 +85,38 @@ inline constexpr uint32_t kDiscTypeLabel = 30576;
 inline constexpr uint32_t kEncodingCompilation = 30577;
 inline constexpr uint32_t kTrackFileChangedSize = 30578;  // %s: the path
 
+// Why an image recorder was refused (burnkit's ImageRecorderFault, worded here).
+inline constexpr uint32_t kImageSpecMissing = 37280;
+inline constexpr uint32_t kImageSpecNotImage = 37281;
+inline constexpr uint32_t kImageSpecNotCue = 37282;         // %1 the path
+inline constexpr uint32_t kImageSpecTwoMedia = 37283;       // %1 the spec
+inline constexpr uint32_t kImageSpecBadCount = 37284;       // %1 the option
+inline constexpr uint32_t kImageSpecSwapNotBlank = 37285;   // %1 the option
+inline constexpr uint32_t kImageSpecBadSector = 37286;      // %1 the option's name, %2 the option
+inline constexpr uint32_t kImageSpecUnknownOption = 37287;  // %1 the option, quoted
+inline constexpr uint32_t kImageSpecLoadNeedsMedium = 37288;  // %1 the spec
+inline constexpr uint32_t kImageOutOfMemory = 37289;        // %1 the cue path
+
+// The data disc's item tree and its image file.
+inline constexpr uint32_t kDataNothingToPut = 37300;
+inline constexpr uint32_t kDataLinkOutOfTree = 37301;      // %1 the path
+inline constexpr uint32_t kDataBrokenLink = 37302;         // %1 the path
+inline constexpr uint32_t kDataLinkAbove = 37303;          // %1 the path
+inline constexpr uint32_t kDataNotFileOrFolder = 37304;    // %1 the path
+inline constexpr uint32_t kDataFileTooLarge = 37305;       // %1 the path
+inline constexpr uint32_t kDataOutOfMemory = 37306;
+inline constexpr uint32_t kDataCannotBeRead = 36710;       // %1 the path (the command line's own text)
+inline constexpr uint32_t kImageCannotCreate = 37310;      // %1 the folder, %2 the system's reason
+inline constexpr uint32_t kImageWriteFailed = 37311;
+inline constexpr uint32_t kImageWriteFailedBecause = 37312;  // %1 the system's reason
+inline constexpr uint32_t kImageStoppedKept = 37313;       // %1 the path
+inline constexpr uint32_t kImageStoppedNotWritten = 37314;  // %1 the path
+inline constexpr uint32_t kImageCannotSave = 37315;        // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageTreeUnusable = 37316;
+inline constexpr uint32_t kImageSourceUnopenable = 37317;  // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageSourceChangedSize = 37318;  // %1 the path
+inline constexpr uint32_t kImageSourceUnreadable = 37319;  // %1 the path, %2 the system's reason
+inline constexpr uint32_t kImageSourceShorter = 37320;     // %1 the path
+inline constexpr uint32_t kDataDiscCannotBeLaidOut = 36780;  // the command line's own text
+
 }  // namespace tonecast::cdaudio::burn_text

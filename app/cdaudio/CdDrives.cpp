@@ -54,12 +54,12 @@ std::optional<CdDrive> FindCdDrive(std::string_view name, std::span<const CdDriv
   return std::nullopt;
 }
 
-std::string DriveName(const CdDrive& drive) {
-  if (drive.image) return "disc image";
+std::string DriveHardwareName(const CdDrive& drive) {
+  if (drive.image) return {};
   QuietenDiscLibrary();
   std::unique_ptr<CdIo_t, void (*)(CdIo_t*)> cdio(cdio_open(drive.device.c_str(), DRIVER_DEVICE), cdio_destroy);
   cdio_hwinfo_t info{};
-  if (!cdio || !cdio_get_hwinfo(cdio.get(), &info)) return "optical drive";
+  if (!cdio || !cdio_get_hwinfo(cdio.get(), &info)) return {};
   std::string name = std::string(info.psz_vendor) + " " + info.psz_model;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;

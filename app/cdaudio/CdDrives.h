@@ -27,8 +27,9 @@ std::vector<CdDrive> ListCdDrives(std::span<const std::string> images = {});
 // (which becomes a drive of its own when not among `drives`).
 std::optional<CdDrive> FindCdDrive(std::string_view name, std::span<const CdDrive> drives);
 
-// The vendor and model a drive reports, or "disc image" for an image.
-std::string DriveName(const CdDrive& drive);
+// The vendor and model a drive reports; empty for an image or a drive that does
+// not say (the caller names those in its own words).
+std::string DriveHardwareName(const CdDrive& drive);
 
 // A track's source path "<root>TrackNN.cda" is made and read by app/cdaudio/CdaSource.h.
 

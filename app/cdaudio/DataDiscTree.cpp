@@ -10,12 +10,24 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/DiscNames.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/TextMarks.h"
 
 namespace tonecast::cdaudio {
 
 namespace fs = std::filesystem;
 using burnkit::CITEM;
+
+namespace {
+
+// A text of the data disc in the user's language, a path filled in.
+std::string Text(uint32_t id, const fs::path& path = {}) {
+  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), {path.string()});
+}
+
+}  // namespace
 
 struct ItemDeleter {
   void operator()(CITEM* item) const { burnkit::DeleteItem(item); }
@@ -82,7 +94,7 @@ class DataDiscTreeBuilder {
     root->isoName = isoLabel;
     root->jolietName = jolietLabel;
     CITEM* item = burnkit::CreateDirItem(CITEM::kDirectory, isoLabel.c_str(), label.c_str(), 0, burnkit::SystemTimeFromUtc(rootTime));
-    if (item == nullptr) return Fail("out of memory");
+    if (item == nullptr) return Fail(Text(burn_text::kDataOutOfMemory));
     root->item.reset(item);
     tree_->root_ = std::move(root);
 
@@ -132,7 +144,7 @@ class DataDiscTreeBuilder {
     std::vector<Found> found;
     for (Source& source : sources) {
       struct stat status {};
-      if (::lstat(source.path.c_str(), &status) != 0) return Fail(source.path.string() + ": cannot be read");
+      if (::lstat(source.path.c_str(), &status) != 0) return Fail(Text(burn_text::kDataCannotBeRead, source.path));
       if (S_ISLNK(status.st_mode)) {
         std::error_code failed;
         const fs::path target = fs::canonical(source.path, failed);
@@ -140,15 +152,15 @@ class DataDiscTreeBuilder {
           return IsInside(target, root);
         });
         if (!inside) {
-          Note(source.path.string() + ": a link out of the tree, left out");
+          Note(Text(burn_text::kDataLinkOutOfTree, source.path));
           continue;
         }
         if (::stat(target.c_str(), &status) != 0) {
-          Note(source.path.string() + ": a broken link, left out");
+          Note(Text(burn_text::kDataBrokenLink, source.path));
           continue;
         }
         if (S_ISDIR(status.st_mode) && IsAncestorFolder(folder, target)) {
-          Note(source.path.string() + ": a link to a folder above it, left out");
+          Note(Text(burn_text::kDataLinkAbove, source.path));
           continue;
         }
         source.path = target;
@@ -159,12 +171,11 @@ class DataDiscTreeBuilder {
         source.path = canonical;
       }
       if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        Note(source.path.string() + ": not a file or folder, left out");
+        Note(Text(burn_text::kDataNotFileOrFolder, source.path));
         continue;
       }
       if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > kMaxIsoFileBytes) {
-        return Fail(source.path.string() +
-                    " is 4 GiB or larger; a file on an ISO 9660 disc must be smaller than 4 GiB");
+        return Fail(Text(burn_text::kDataFileTooLarge, source.path));
       }
       found.push_back(Found{std::move(source), status});
     }
@@ -196,7 +207,7 @@ class DataDiscTreeBuilder {
                         ? burnkit::CreateDirItem(CITEM::kDirectory, entry->isoName.c_str(), sourceName.c_str(), 0, time)
                         : burnkit::CreateFileItem(CITEM::kFile, entry->isoName.c_str(), found[i].source.path.c_str(),
                                                   sourceName.c_str(), 0, time, static_cast<uint32_t>(status.st_size));
-      if (item == nullptr) return Fail("out of memory");
+      if (item == nullptr) return Fail(Text(burn_text::kDataOutOfMemory));
       entry->item.reset(item);
       made.push_back(Made{std::move(entry), found[i].source.path});
     }
@@ -235,7 +246,7 @@ DataDiscTree::~DataDiscTree() = default;
 std::unique_ptr<DataDiscTree> DataDiscTree::Build(const std::vector<fs::path>& paths, const std::string& label,
                                                   std::string* error, std::vector<std::string>* notes) {
   if (paths.empty()) {
-    if (error != nullptr) *error = "nothing to put on the disc";
+    if (error != nullptr) *error = Text(burn_text::kDataNothingToPut);
     return nullptr;
   }
   std::unique_ptr<DataDiscTree> tree(new DataDiscTree());

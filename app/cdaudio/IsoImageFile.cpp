@@ -15,8 +15,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/cdaudio/BurnTextIds.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/TextMarks.h"
+
 namespace tonecast::cdaudio {
 namespace {
+
+std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
+  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
+}
+
 
 class FileImageSink final : public burnkit::IImageSink {
  public:
@@ -104,6 +113,26 @@ class FileImageSink final : public burnkit::IImageSink {
   std::string error_;
 };
 
+// What stopped the streamer, said to the user; `sinkError` is why the file refused a write.
+std::string StreamFailureText(const burnkit::IsoStreamFailure& failure, const std::string& sinkError) {
+  switch (failure.fault) {
+    case burnkit::kIsoSinkFailed:
+      return sinkError.empty() ? Text(burn_text::kImageWriteFailed)
+                               : Text(burn_text::kImageWriteFailedBecause, {sinkError});
+    case burnkit::kIsoLayoutFailed:
+      return Text(burn_text::kDataDiscCannotBeLaidOut);
+    case burnkit::kIsoFileUnopenable:
+      return Text(burn_text::kImageSourceUnopenable, {failure.path, failure.detail});
+    case burnkit::kIsoFileChangedSize:
+      return Text(burn_text::kImageSourceChangedSize, {failure.path});
+    case burnkit::kIsoFileReadFailed:
+      return failure.detail.empty() ? Text(burn_text::kImageSourceShorter, {failure.path})
+                                    : Text(burn_text::kImageSourceUnreadable, {failure.path, failure.detail});
+    default:
+      return Text(burn_text::kImageTreeUnusable);
+  }
+}
+
 }  // namespace
 
 bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::string* error,
@@ -115,29 +144,29 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    *error = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+    *error = Text(burn_text::kImageCannotCreate, {folder.string(), std::strerror(errno)});
     return false;
   }
   ::fchmod(fd, 0644);
   FileImageSink sink(fd, replacing, watch);
-  std::string reason;
-  bool ok = burnkit::StreamISOImage(tree, &sink, &reason) == 1;
-  if (!ok && reason == "writing the image failed" && !sink.error().empty()) reason += ": " + sink.error();
+  burnkit::IsoStreamFailure failure;
+  bool ok = burnkit::StreamISOImage(tree, &sink, &failure) == 1;
+  std::string reason = ok ? std::string() : StreamFailureText(failure, sink.error());
   if (!ok && watch.stop != nullptr && watch.stop->load()) {
-    reason = "stopped; " + path + (replacing ? " was left as it was" : " was not written");
+    reason = Text(replacing ? burn_text::kImageStoppedKept : burn_text::kImageStoppedNotWritten, {path});
   }
   if (ok && watch.progress) watch.progress(sink.written());
   if (ok && replacing && ::fsync(fd) != 0) {
     ok = false;
-    reason = std::string("writing the image failed: ") + std::strerror(errno);
+    reason = Text(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
-    reason = std::string("writing the image failed: ") + std::strerror(errno);
+    reason = Text(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
   }
   if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
-    reason = "cannot save " + path + ": " + std::strerror(errno);
+    reason = Text(burn_text::kImageCannotSave, {path, std::strerror(errno)});
   }
   if (!ok) {
     ::unlink(temporary.c_str());

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/cdaudio/ImageRecorderText.h"
 #include "burnkit/BurnResult.h"
 #include "burnkit/ImageRecorder.h"
 
@@ -58,9 +59,9 @@ bool InterruptWatch::Interrupted() { return g_interrupted.load(); }
 ICdRecorder* FindRecorder(const std::string& name, const std::string& command, std::ostream& err) {
   char letter = 0;
   if (name.rfind("image:", 0) == 0) {
-    char error[512] = {};
-    if (AddImageRecorder(name.c_str(), error, sizeof error) != S_OK) {
-      err << command << ": " << error << "\n";
+    ImageRecorderRefusal refusal;
+    if (AddImageRecorder(name.c_str(), &refusal) != S_OK) {
+      err << command << ": " << cdaudio::ImageRecorderRefusalText(refusal) << "\n";
       return nullptr;
     }
   } else if (name.size() == 1 || (name.size() == 2 && name[1] == ':')) {

@@ -156,8 +156,9 @@ int RunCddb(std::span<const std::string> args, std::ostream& out, std::ostream& 
     writer.EndObject();
     out << "\n";
   } else if (found) {
-    out << "disc " << cdaudio::DiscIdText(disc_id) << ": " << info.artist << " / " << info.album << " (" << info.year
-        << ", " << info.genre << ")\n";
+    out << MessageText(message_text::kCddbNames,
+                       {cdaudio::DiscIdText(disc_id), info.artist, info.album, info.year, info.genre})
+        << "\n";
     for (std::size_t i = 0; i < info.titles.size(); ++i) out << "  " << i + 1 << ". " << info.titles[i] << "\n";
   } else {
     err << "wavecast cddb: " << MessageText(message_text::kNoNamesForDisc, {cdaudio::DiscIdText(disc_id)}) << "\n"

@@ -56,8 +56,10 @@ int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream
   for (const cdaudio::CdDrive& drive : drives) {
     const std::optional<cdaudio::DiscToc> toc = cdaudio::ReadDiscToc(drive.device);
     const int audio = toc ? toc->AudioTrackCount() : 0;
-    const std::string name = cdaudio::DriveName(drive);
+    const std::string hardware = cdaudio::DriveHardwareName(drive);
     if (json) {
+      // Scripts read these names: they stay the same in every language.
+      const std::string name = !hardware.empty() ? hardware : (drive.image ? "disc image" : "optical drive");
       writer.BeginObject();
       writer.Key("letter").String(std::string(1, drive.letter));
       writer.Key("device").String(drive.device);
@@ -66,8 +68,12 @@ int RunDrives(std::span<const std::string> args, std::ostream& out, std::ostream
       writer.Key("audio_tracks").Integer(audio);
       writer.EndObject();
     } else {
+      const std::string name = !hardware.empty() ? hardware
+                               : MessageText(drive.image ? message_text::kDiscImageName : message_text::kOpticalDriveName);
       out << drive.letter << ":  " << drive.device << "  " << name << "  "
-          << (toc ? std::to_string(audio) + " audio track(s)" : std::string("no disc")) << "\n";
+          << (toc ? MessageText(message_text::kAudioTrackCount, {std::to_string(audio)})
+                  : MessageText(message_text::kNoDisc))
+          << "\n";
     }
   }
   if (json) {

@@ -109,4 +109,72 @@ inline constexpr uint32_t kAccurateMatch = 36815;
 inline constexpr uint32_t kAccurateNoMatch = 36816;
 inline constexpr uint32_t kNoLanguageFile = 37432;  // help --man LANGUAGE
 
+// Labels and lines of the listings (probe, profiles show, toc, drives, recorders,
+// cddb) and the values a setting takes.
+inline constexpr uint32_t kProbeUnknownFile = 37200;
+inline constexpr uint32_t kProbeTrackTag = 37201;
+inline constexpr uint32_t kProbeVideoStream = 37202;
+inline constexpr uint32_t kProbeAudioStream = 37203;
+inline constexpr uint32_t kProbeDataStream = 37204;
+inline constexpr uint32_t kSheetUnreadable = 37205;
+inline constexpr uint32_t kSheetPerformer = 37206;
+inline constexpr uint32_t kSheetFile = 37207;
+inline constexpr uint32_t kSheetTrackEnds = 37208;
+inline constexpr uint32_t kSheetTrackEndsWithFile = 37209;
+inline constexpr uint32_t kSheetTrackInFile = 37210;
+inline constexpr uint32_t kSheetDataTrack = 37211;
+inline constexpr uint32_t kProfileLabel = 37220;
+inline constexpr uint32_t kShortNameLabel = 37221;
+inline constexpr uint32_t kFormatLabel = 37222;
+inline constexpr uint32_t kExtensionLabel = 37223;
+inline constexpr uint32_t kSystemLabel = 37224;
+inline constexpr uint32_t kPathLabel = 37225;
+inline constexpr uint32_t kParametersLabel = 37226;
+inline constexpr uint32_t kArgumentsLabel = 37227;
+inline constexpr uint32_t kParameterDefault = 37228;
+inline constexpr uint32_t kParameterReadOnly = 37229;
+inline constexpr uint32_t kParameterPresets = 37230;
+inline constexpr uint32_t kUserProfileMark = 37231;
+inline constexpr uint32_t kTocHeader = 37240;
+inline constexpr uint32_t kTocAudio = 37241;
+inline constexpr uint32_t kTocData = 37242;
+inline constexpr uint32_t kAudioTrackCount = 37245;
+inline constexpr uint32_t kNoDisc = 37246;
+inline constexpr uint32_t kDiscImageName = 37247;
+inline constexpr uint32_t kOpticalDriveName = 37248;
+inline constexpr uint32_t kWritesAt = 37250;
+inline constexpr uint32_t kReadsOnly = 37251;
+inline constexpr uint32_t kNoSpeedsReported = 37252;
+inline constexpr uint32_t kDriveNotReady = 37253;
+inline constexpr uint32_t kIncompatibleDisc = 37254;
+inline constexpr uint32_t kNotRecordable = 37255;
+inline constexpr uint32_t kBlankDisc = 37256;
+inline constexpr uint32_t kAppendableDisc = 37257;
+inline constexpr uint32_t kCompleteDisc = 37258;
+inline constexpr uint32_t kOtherDisc = 37259;
+inline constexpr uint32_t kCddbNames = 37265;
+inline constexpr uint32_t kTakesTextUpTo = 37270;
+inline constexpr uint32_t kTakesTextWithoutNul = 37271;
+inline constexpr uint32_t kTakesWholeNumber = 37272;
+inline constexpr uint32_t kTakesWholeNumberRange = 37273;
+inline constexpr uint32_t kTakesWholeNumberAtLeast = 37274;
+
+// The desktop file-information page's labels, shown by probe as well.
+inline constexpr uint32_t kVideoLabel = 112;
+inline constexpr uint32_t kAudioLabel = 113;
+inline constexpr uint32_t kDataLabel = 114;
+inline constexpr uint32_t kDurationLabel = 116;
+inline constexpr uint32_t kBitRateLabel = 117;
+inline constexpr uint32_t kTitleLabel = 230;
+inline constexpr uint32_t kAuthorLabel = 231;
+inline constexpr uint32_t kAlbumLabel = 232;
+inline constexpr uint32_t kCommentLabel = 233;
+inline constexpr uint32_t kYearLabel = 234;
+inline constexpr uint32_t kGenreLabel = 235;
+inline constexpr uint32_t kComposerLabel = 236;
+inline constexpr uint32_t kOrigArtistLabel = 237;
+inline constexpr uint32_t kCopyrightLabel = 238;
+inline constexpr uint32_t kUrlLabel = 239;
+inline constexpr uint32_t kEncodedByLabel = 240;
+
 }  // namespace tonecast::cli::message_text

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,55 +125,74 @@ void WriteSheetJson(JsonWriter& json, const std::string& path, const CueSheet& s
   json.EndObject();
 }
 
+// A number as the streams' lines have always shown it (frame rates such as 29.97).
+template <typename Number>
+std::string NumberText(Number number) {
+  std::ostringstream text;
+  text << number;
+  return text.str();
+}
+
+// "  Label: value": the label comes with its colon in the language's own style.
+void WriteLabelled(std::ostream& out, uint32_t label, std::string_view value) {
+  out << "  " << MessageText(label) << " " << value << "\n";
+}
+
 void WriteMediaText(std::ostream& out, const MediaInfo& info, bool ok) {
+  using namespace message_text;
   out << info.path << "\n";
   if (!ok) {
-    out << "  Unknown file: " << info.probe_failure << "\n";
+    out << "  " << MessageText(kProbeUnknownFile, {info.probe_failure}) << "\n";
     return;
   }
-  out << "  Duration: " << Duration(info) << "  Bit rate: " << info.bit_rate << "\n";
+  out << "  " << MessageText(kDurationLabel) << " " << Duration(info) << "  " << MessageText(kBitRateLabel) << " "
+      << info.bit_rate << "\n";
   const conversion::MediaTags& tags = info.tags;
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"Title", &tags.title},         {"Author", &tags.author},   {"Album", &tags.album},
-      {"Year", &tags.year},           {"Genre", &tags.genre},     {"Comment", &tags.comment},
-      {"Copyright", &tags.copyright}, {"Composer", &tags.composer},
-      {"Original artist", &tags.orig_artist}, {"URL", &tags.url}, {"Encoded by", &tags.encoded_by}};
-  for (const auto& [name, text] : texts) {
-    if (!text->empty()) out << "  " << name << ": " << *text << "\n";
+  const std::pair<uint32_t, const std::string*> texts[] = {
+      {kTitleLabel, &tags.title},         {kAuthorLabel, &tags.author},     {kAlbumLabel, &tags.album},
+      {kYearLabel, &tags.year},           {kGenreLabel, &tags.genre},       {kCommentLabel, &tags.comment},
+      {kCopyrightLabel, &tags.copyright}, {kComposerLabel, &tags.composer}, {kOrigArtistLabel, &tags.orig_artist},
+      {kUrlLabel, &tags.url},             {kEncodedByLabel, &tags.encoded_by}};
+  for (const auto& [label, text] : texts) {
+    if (!text->empty()) WriteLabelled(out, label, *text);
   }
-  if (tags.track != 0) out << "  Track: " << tags.track << "\n";
+  if (tags.track != 0) WriteLabelled(out, kProbeTrackTag, std::to_string(tags.track));
   for (const auto& video : info.video) {
-    out << "  Video: " << video.description << ", " << video.width << "x" << video.height << ", "
-        << video.frame_rate << " fps, " << video.bit_rate << " bit/s\n";
+    WriteLabelled(out, kVideoLabel,
+                  MessageText(kProbeVideoStream, {video.description, NumberText(video.width), NumberText(video.height),
+                                                  NumberText(video.frame_rate), NumberText(video.bit_rate)}));
   }
   for (const auto& audio : info.audio) {
-    out << "  Audio: " << audio.description << ", " << audio.channels << " channels, "
-        << audio.sample_rate << " Hz, " << audio.bit_rate << " bit/s\n";
+    WriteLabelled(out, kAudioLabel,
+                  MessageText(kProbeAudioStream, {audio.description, NumberText(audio.channels),
+                                                  NumberText(audio.sample_rate), NumberText(audio.bit_rate)}));
   }
   for (const auto& data : info.data) {
-    out << "  Data: " << data.description << ", " << data.bit_rate << " bit/s\n";
+    WriteLabelled(out, kDataLabel, MessageText(kProbeDataStream, {data.description, NumberText(data.bit_rate)}));
   }
 }
 
 void WriteSheetText(std::ostream& out, const std::string& path, const CueSheet& sheet, bool ok) {
+  using namespace message_text;
   out << path << "\n";
   if (!ok) {
-    out << "  Not a readable cue sheet\n";
+    out << "  " << MessageText(kSheetUnreadable) << "\n";
     return;
   }
-  out << "  Title: " << sheet.title << "\n  Performer: " << sheet.performer << "\n  File: "
-      << sheet.file_name_uncut << " (" << sheet.file_type << ")\n";
+  WriteLabelled(out, kTitleLabel, sheet.title);
+  WriteLabelled(out, kSheetPerformer, sheet.performer);
+  out << "  " << MessageText(kSheetFile, {sheet.file_name_uncut, sheet.file_type}) << "\n";
   for (int32_t i = 0; i < sheet.track_count; ++i) {
     const cdaudio::CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
-    out << "  " << cdaudio::MakeCueTrackSource(path, i + 1) << "  track " << track.number << "  "
-        << track.title;
+    out << "  " << cdaudio::MakeCueTrackSource(path, i + 1) << "  "
+        << MessageText(kTrackLabel, {std::to_string(track.number)}) << "  " << track.title;
     if (!track.performer.empty()) out << " / " << track.performer;
-    out << "  ends " << (track.end_minute + track.end_second + track.end_frame == 0
-                             ? std::string("at the end of the file")
-                             : EndTime(track));
+    out << "  "
+        << (track.end_minute + track.end_second + track.end_frame == 0 ? MessageText(kSheetTrackEndsWithFile)
+                                                                        : MessageText(kSheetTrackEnds, {EndTime(track)}));
     const cdaudio::CueTrackInfo info = Describe(path, sheet, i + 1);
-    if (info.file_name != sheet.file_name_uncut) out << "  in " << info.file_name;
-    if (!info.is_audio) out << "  data track (" << info.mode << ")";
+    if (info.file_name != sheet.file_name_uncut) out << "  " << MessageText(kSheetTrackInFile, {info.file_name});
+    if (!info.is_audio) out << "  " << MessageText(kSheetDataTrack, {info.mode});
     out << "\n";
   }
 }

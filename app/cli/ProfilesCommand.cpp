@@ -1,4 +1,5 @@
 // wavecast profiles [--json] | profiles show NAME
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -72,7 +73,9 @@ int List(bool json, std::ostream& out) {
           << ", \"format\": " << JsonString(profile->GetFormat()) << ", \"ext\": " << JsonString(profile->GetExtName())
           << ", \"system\": " << (profile->IsSysProfile() ? "true" : "false") << "}";
     } else {
-      out << config::DisplayText(*profile) << (profile->IsSysProfile() ? "" : "  [user]") << "\n";
+      out << config::DisplayText(*profile);
+      if (!profile->IsSysProfile()) out << "  " << MessageText(message_text::kUserProfileMark);
+      out << "\n";
     }
   }
   if (json) out << (list.Count() == 0 ? "]\n" : "\n]\n");
@@ -85,21 +88,30 @@ int Show(const std::string& name, std::ostream& out, std::ostream& err) {
     err << "wavecast profiles: " << MessageText(message_text::kNoProfile, {Quoted(name)}) << "\n";
     return kExitFailure;
   }
-  out << "Profile:    " << config::DisplayText(*profile) << "\n"
-      << "Short name: " << profile->GetShortName() << "\n"
-      << "Format:     " << profile->GetFormat() << "\n"
-      << "Extension:  " << profile->GetExtName() << "\n"
-      << "System:     " << (profile->IsSysProfile() ? "yes" : "no") << "\n"
-      << "Path:       " << profile->GetPath() << "\n"
-      << "Parameters:\n";
+  using namespace message_text;
+  // The values start in one column, after the longest label of the language in use.
+  const uint32_t labels[] = {kProfileLabel, kShortNameLabel, kFormatLabel,     kExtensionLabel,
+                             kSystemLabel,  kPathLabel,      kParametersLabel, kArgumentsLabel};
+  std::size_t width = 0;
+  for (uint32_t label : labels) width = std::max(width, TextWidth(MessageText(label)) + 1);
+  const auto line = [&](uint32_t label, std::string_view value) {
+    out << PaddedText(MessageText(label), width) << value << "\n";
+  };
+  line(kProfileLabel, config::DisplayText(*profile));
+  line(kShortNameLabel, profile->GetShortName());
+  line(kFormatLabel, profile->GetFormat());
+  line(kExtensionLabel, profile->GetExtName());
+  line(kSystemLabel, MessageText(profile->IsSysProfile() ? kYes : kNo));
+  line(kPathLabel, profile->GetPath());
+  out << MessageText(kParametersLabel) << "\n";
   for (const config::ProfileParameter& parameter : profile->Parameters()) {
-    out << "  " << parameter.name << " = \"" << parameter.value << "\"  (default \"" << parameter.default_value
-        << "\"";
-    if ((parameter.flags & config::PARAMF_READONLY) != 0) out << ", read-only";
-    if (!parameter.presets.empty()) out << ", " << parameter.presets.size() << " presets";
+    out << "  " << parameter.name << " = " << Quoted(parameter.value) << "  ("
+        << MessageText(kParameterDefault, {Quoted(parameter.default_value)});
+    if ((parameter.flags & config::PARAMF_READONLY) != 0) out << ", " << MessageText(kParameterReadOnly);
+    if (!parameter.presets.empty()) out << ", " << MessageText(kParameterPresets, {std::to_string(parameter.presets.size())});
     out << ")\n";
   }
-  out << "Arguments:  " << Printable(profile->BuildArguments()) << "\n";
+  line(kArgumentsLabel, Printable(profile->BuildArguments()));
   // Profiles that can carry video take filter hooks: say how they are written.
   const std::string format = profile->GetFormat();
   bool has_video_rows = format == "asf" || format == "xwmv";

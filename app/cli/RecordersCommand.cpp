@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cdaudio/ImageRecorderText.h"
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/HelpTextIds.h"
 #include "app/cli/MessageText.h"
@@ -23,7 +24,7 @@ std::string WriteSpeedsText(ICdRecorder* recorder) {
   if (recorder->GetScsi(&scsi) != S_OK) return "-";
   uint32_t speeds[32] = {};
   const int32_t count = scsi->GetWriteSpeeds(speeds, 32);
-  if (count <= 0) return "none reported";
+  if (count <= 0) return MessageText(message_text::kNoSpeedsReported);
   std::string text;
   for (int32_t i = 0; i < count && i < 32; ++i) {
     if (!text.empty()) text += " ";
@@ -35,11 +36,11 @@ std::string WriteSpeedsText(ICdRecorder* recorder) {
 std::string DiscStateText(ICdRecorder* recorder) {
   switch (recorder->GetUnitState()) {
     case kUnitNoMedium:
-      return "no disc";
+      return MessageText(message_text::kNoDisc);
     case kUnitNotReady:
-      return "not ready";
+      return MessageText(message_text::kDriveNotReady);
     case kUnitIncompatibleMedium:
-      return "incompatible disc";
+      return MessageText(message_text::kIncompatibleDisc);
     default:
       break;
   }
@@ -49,14 +50,15 @@ std::string DiscStateText(ICdRecorder* recorder) {
   int32_t status = 0;
   int32_t capacity = 0;
   if (recorder->GetDiscState(&status, &capacity) != S_OK) {
-    return std::string(kind) + ", not recordable";
+    return MessageText(message_text::kNotRecordable, {kind});
   }
-  static const char* const kStatus[] = {"blank", "appendable", "complete", "other"};
+  static constexpr uint32_t kStatus[] = {message_text::kBlankDisc, message_text::kAppendableDisc,
+                                         message_text::kCompleteDisc, message_text::kOtherDisc};
   const int32_t minutes = (capacity + 150) / 4500;
   const int32_t seconds = ((capacity + 150) / 75) % 60;
   char size[32];
   std::snprintf(size, sizeof size, "%02d:%02d", minutes, seconds);
-  return std::string(kStatus[status & 3]) + " " + kind + " (" + size + ")";
+  return MessageText(kStatus[status & 3], {kind, size});
 }
 
 constexpr OptionDescription kOptions[] = {
@@ -85,9 +87,9 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
     return kExitUsage;
   }
   for (const std::string& recorder : parsed.Values("--recorder")) {
-    char error[512] = {};
-    if (AddImageRecorder(recorder.c_str(), error, sizeof error) != S_OK) {
-      err << "wavecast recorders: " << error << "\n";
+    ImageRecorderRefusal refusal;
+    if (AddImageRecorder(recorder.c_str(), &refusal) != S_OK) {
+      err << "wavecast recorders: " << cdaudio::ImageRecorderRefusalText(refusal) << "\n";
       return kExitUsage;
     }
   }
@@ -116,7 +118,8 @@ int RunRecorders(std::span<const std::string> args, std::ostream& out, std::ostr
       CBurnerScsi* scsi = nullptr;
       recorder->GetScsi(&scsi);
       out << letters[i] << ":  " << scsi->deviceName << "  "
-          << (canWrite != 0 ? "writes " + WriteSpeedsText(recorder) : std::string("reads only"))
+          << (canWrite != 0 ? MessageText(message_text::kWritesAt, {WriteSpeedsText(recorder)})
+                            : MessageText(message_text::kReadsOnly))
           << "  " << DiscStateText(recorder) << "\n";
       ++listed;
       if (letters[i] < 'D' + deviceCount) ++listedSystemDrives;

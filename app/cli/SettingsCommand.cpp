@@ -37,6 +37,22 @@ int List(std::ostream& out) {
   return kExitOk;
 }
 
+// What a setting takes, said after "which takes".
+std::string WhatItTakes(const SettingDefinition& setting, config::SettingValueFault fault) {
+  using config::SettingValueFault;
+  if (fault == SettingValueFault::kTextTooLong) {
+    return MessageText(message_text::kTakesTextUpTo, {std::to_string(config::kMaxSettingTextBytes - 1)});
+  }
+  if (fault == SettingValueFault::kTextWithNul) return MessageText(message_text::kTakesTextWithoutNul);
+  const std::optional<std::int32_t> minimum = config::SettingMinimum(setting);
+  const std::optional<std::int32_t> maximum = config::SettingMaximum(setting);
+  if (minimum && maximum) {
+    return MessageText(message_text::kTakesWholeNumberRange, {std::to_string(*minimum), std::to_string(*maximum)});
+  }
+  if (minimum) return MessageText(message_text::kTakesWholeNumberAtLeast, {std::to_string(*minimum)});
+  return MessageText(message_text::kTakesWholeNumber);
+}
+
 const SettingDefinition* Known(const std::string& name, std::ostream& err) {
   const SettingDefinition* setting = config::FindSetting(name);
   if (setting == nullptr) {
@@ -70,9 +86,10 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
   const SettingDefinition* setting = Known(args[1], err);
   if (setting == nullptr) return kExitUsage;
   config::CheckedSettingValue checked = config::CheckSettingValue(*setting, args[2]);
-  if (!checked.error.empty()) {
+  if (checked.fault != config::SettingValueFault::kNone) {
     err << "wavecast settings: "
-        << MessageText(message_text::kSettingDoesNotFit, {Quoted(args[2]), args[1], checked.error}) << "\n";
+        << MessageText(message_text::kSettingDoesNotFit, {Quoted(args[2]), args[1], WhatItTakes(*setting, checked.fault)})
+        << "\n";
     return kExitUsage;
   }
   const config::SettingsStore& store = config::SettingsStore::Default();

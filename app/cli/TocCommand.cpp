@@ -1,5 +1,6 @@
 // wavecast toc DRIVE|IMAGE.cue: the table of contents of the disc in a drive or
 // image, with its CDDB disc id.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <span>
@@ -66,9 +67,15 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
   const std::vector<cdaudio::TocEntry> positions = cdaudio::PositionList(*toc);
   const std::string disc_id = cdaudio::DiscIdText(cdaudio::ComputeDiscId(positions));
   if (!json) {
-    out << "disc id " << disc_id << ", tracks " << toc->first_track << " to " << toc->last_track
-        << ", lead-out " << toc->leadout_lsn << " (" << cdaudio::MsfText(positions.back()) << ")\n";
+    out << MessageText(message_text::kTocHeader,
+                       {disc_id, std::to_string(toc->first_track), std::to_string(toc->last_track),
+                        std::to_string(toc->leadout_lsn), cdaudio::MsfText(positions.back())})
+        << "\n";
   }
+  // The kind column is as wide as the longer of its two words in the language in use.
+  const std::string audio_word = MessageText(message_text::kTocAudio);
+  const std::string data_word = MessageText(message_text::kTocData);
+  const std::size_t kind_width = std::max(TextWidth(audio_word), TextWidth(data_word));
   JsonWriter writer(out);
   if (json) {
     writer.BeginObject();
@@ -91,10 +98,13 @@ int RunToc(std::span<const std::string> args, std::ostream& out, std::ostream& e
       writer.Key("duration").String(duration);
       writer.EndObject();
     } else {
+      // Fixed widths (a CD has at most 449,999 sectors) keep the columns in line.
       char number[8];
       std::snprintf(number, sizeof number, "%2d", track.number);
-      out << number << "  " << cdaudio::MsfText(positions[i]) << "  lsn " << track.lsn << "  "
-          << (track.audio ? "audio" : "data ") << "  " << duration << "\n";
+      char lsn[16];
+      std::snprintf(lsn, sizeof lsn, "%6d", track.lsn);
+      out << number << "  " << cdaudio::MsfText(positions[i]) << "  lsn " << lsn << "  "
+          << PaddedText(track.audio ? audio_word : data_word, kind_width) << "  " << duration << "\n";
     }
   }
   if (json) {

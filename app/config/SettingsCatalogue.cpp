@@ -126,13 +126,23 @@ std::string ReadTextSetting(std::string_view name, const SettingsStore& store) {
   return value;
 }
 
+std::optional<std::int32_t> SettingMinimum(const SettingDefinition& setting) {
+  if (setting.minimum == kNoMin) return std::nullopt;
+  return setting.minimum;
+}
+
+std::optional<std::int32_t> SettingMaximum(const SettingDefinition& setting) {
+  if (setting.maximum == kNoMax) return std::nullopt;
+  return setting.maximum;
+}
+
 CheckedSettingValue CheckSettingValue(const SettingDefinition& setting, std::string_view value) {
   CheckedSettingValue checked;
   if (setting.kind == SettingKind::kText) {
     if (value.size() >= kMaxSettingTextBytes) {
-      checked.error = "a text of at most " + std::to_string(kMaxSettingTextBytes - 1) + " bytes";
+      checked.fault = SettingValueFault::kTextTooLong;
     } else if (value.find('\0') != std::string_view::npos) {
-      checked.error = "a text without NUL characters";
+      checked.fault = SettingValueFault::kTextWithNul;
     } else {
       checked.text = std::string(value);
     }
@@ -142,12 +152,7 @@ CheckedSettingValue CheckSettingValue(const SettingDefinition& setting, std::str
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       number < setting.minimum || number > setting.maximum) {
-    checked.error = "a whole number";
-    if (setting.minimum != kNoMin && setting.maximum != kNoMax) {
-      checked.error += " from " + std::to_string(setting.minimum) + " to " + std::to_string(setting.maximum);
-    } else if (setting.minimum != kNoMin) {
-      checked.error += " of at least " + std::to_string(setting.minimum);
-    }
+    checked.fault = SettingValueFault::kNotNumberInRange;
     return checked;
   }
   checked.integer = static_cast<std::int32_t>(number);

@@ -53,12 +53,21 @@ std::int32_t ReadIntSetting(std::string_view name, const SettingsStore& store = 
 std::string ReadTextSetting(std::string_view name, const SettingsStore& store = SettingsStore::Default());
 
 // A user's text for a setting, checked against its kind (and range): the value to
-// store, or an error message saying why it does not fit.
+// store, or what the value lacks (the caller says it in the user's language).
+enum class SettingValueFault {
+  kNone,
+  kTextTooLong,        // a text setting takes at most kMaxSettingTextBytes - 1 bytes
+  kTextWithNul,
+  kNotNumberInRange,   // a whole number within the setting's minimum and maximum
+};
 struct CheckedSettingValue {
   std::optional<std::int32_t> integer;
   std::optional<std::string> text;
-  std::string error;
+  SettingValueFault fault = SettingValueFault::kNone;
 };
+// The limits of an integer setting that a user is told about (no limit: empty).
+std::optional<std::int32_t> SettingMinimum(const SettingDefinition& setting);
+std::optional<std::int32_t> SettingMaximum(const SettingDefinition& setting);
 CheckedSettingValue CheckSettingValue(const SettingDefinition& setting, std::string_view value);
 
 }  // namespace tonecast::config

@@ -35,4 +35,15 @@ inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+// Characters of a UTF-8 text, as a terminal lines them up (one column each);
+// a malformed byte counts as one.
+inline std::size_t Utf8CodePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const std::size_t length = Utf8SequenceLength(text, i);
+    i += length == 0 ? 1 : length;
+  }
+  return count;
+}
+
 }  // namespace tonecast::platform

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/cdaudio/BurnTextIds.h"
+#include "app/cdaudio/ImageRecorderText.h"
 #include "app/cdaudio/DiscCheck.h"
 #include "app/cdaudio/MediaChangeWatcher.h"
 #include "app/config/FileProfile.h"
@@ -251,9 +252,9 @@ void CCreatorPanel::RescanRecorders() {
 }
 
 bool CCreatorPanel::AddImageRecorder(const QString& spec) {
-  char error[512] = {};
-  if (burnkit::AddImageRecorder(FromQt(spec).c_str(), error, sizeof error) != 0) {
-    prompt_.ShowMessage(error, config::MessageKind::kWarning);
+  burnkit::ImageRecorderRefusal refusal;
+  if (burnkit::AddImageRecorder(FromQt(spec).c_str(), &refusal) != 0) {
+    prompt_.ShowMessage(cdaudio::ImageRecorderRefusalText(refusal), config::MessageKind::kWarning);
     return false;
   }
   RescanRecorders();

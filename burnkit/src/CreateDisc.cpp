@@ -86,13 +86,13 @@ int32_t CCreateDisc::ImageSectors() {
 void CCreateDisc::StreamImage(CBurnerMtCdr* writer, int32_t startSector) {
   if (dataDigest_ != nullptr) dataDigest_->Begin(startSector);
   WriterImageSink sink(writer, parameters_.sink, dataDigest_);
-  std::string error;
-  if (StreamISOImage(parameters_.tree, &sink, &error, static_cast<uint32_t>(startSector)) == 1) return;
+  IsoStreamFailure failure;
+  if (StreamISOImage(parameters_.tree, &sink, &failure, static_cast<uint32_t>(startSector)) == 1) return;
   if (sink.cancelled()) throw SessionStopRaised{kStopCancelled};
   // The writer stopped after a failed WRITE (31 was sent); otherwise a source file
   // failed, an unexpected failure (24).
   if (writer->HasFailed() || writer->IsStopped()) throw SessionStopRaised{kStopWriteFailed};
-  throw TrackFileFailure(error);
+  throw TrackFileFailure(failure.path);
 }
 
 int32_t CCreateDisc::CreateCdExtra() {

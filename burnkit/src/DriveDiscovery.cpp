@@ -285,37 +285,39 @@ void DeviceNameFromInquiry(const uint8_t* inquiry, char* name) {
   for (int i = productAt + 16; i < 24; ++i) name[i] = '\0';
 }
 
-int32_t AddImageRecorder(const char* spec, char* error, int32_t errorSize) {
-  auto fail = [&](int32_t code, const std::string& reason) {
-    if (error != nullptr && errorSize > 0) {
-      const size_t n = std::min(reason.size(), static_cast<size_t>(errorSize - 1));
-      std::memcpy(error, reason.data(), n);
-      error[n] = '\0';
+int32_t AddImageRecorder(const char* spec, ImageRecorderRefusal* refusal) {
+  auto answer = [refusal](int32_t code, int32_t fault, const std::string& subject) {
+    if (refusal != nullptr) {
+      refusal->fault = fault;
+      const size_t n = std::min(subject.size(), sizeof refusal->subject - 1);
+      std::memcpy(refusal->subject, subject.data(), n);
+      refusal->subject[n] = '\0';
     }
     return code;
   };
-  if (spec == nullptr) return fail(E_INVALIDARG, "no recorder image given");
+  if (spec == nullptr) return answer(E_INVALIDARG, kImageSpecMissing, "");
   detail::VirtualOptions options;
-  std::string reason;
-  if (!detail::ParseImageSpec(spec, &options, &reason)) return fail(E_INVALIDARG, reason);
+  detail::ImageSpecFault fault;
+  if (!detail::ParseImageSpec(spec, &options, &fault)) return answer(E_INVALIDARG, fault.fault, fault.subject);
   detail::DriveRegistry& registry = detail::Registry();
   {
     std::lock_guard guard(registry.lock);
     for (const auto& image : registry.images) {
-      if (image->options().spec == options.spec) return fail(S_OK, "");
+      if (image->options().spec == options.spec) return answer(S_OK, kImageRecorderAdded, "");
     }
   }
   std::shared_ptr<detail::VirtualRecorder> recorder;
+  std::string reason;
   try {
     recorder = detail::VirtualRecorder::Create(options, &reason);
   } catch (const std::bad_alloc&) {
-    return fail(E_OUTOFMEMORY, "not enough memory for the image " + options.cuePath);
+    return answer(E_OUTOFMEMORY, kImageOutOfMemory, options.cuePath);
   }
-  if (!recorder) return fail(E_FAIL, reason);
+  if (!recorder) return answer(E_FAIL, kImageUnreadable, reason);
   std::lock_guard guard(registry.lock);
   registry.images.push_back(std::move(recorder));
   registry.scanned = false;
-  return fail(S_OK, "");
+  return answer(S_OK, kImageRecorderAdded, "");
 }
 
 void RemoveImageRecorders() {

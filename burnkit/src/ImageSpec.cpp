@@ -1,6 +1,9 @@
 // image:PATH.cue?OPTIONS, and CD-TEXT packs out of lead-in subchannel data.
 #include <charconv>
 #include <set>
+#include <utility>
+
+#include "burnkit/ImageRecorder.h"
 
 #include "burnkit/src/VirtualRecorder.h"
 
@@ -14,11 +17,14 @@ const std::pair<const char*, MediumKind> kMedia[] = {
 
 }  // namespace
 
-bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::string* error) {
+bool ParseImageSpec(const std::string& spec, VirtualOptions* options, ImageSpecFault* fault) {
+  const auto refuse = [fault](int32_t kind, std::string subject) {
+    *fault = ImageSpecFault{kind, std::move(subject)};
+    return false;
+  };
   static constexpr std::string_view kPrefix = "image:";
   if (spec.compare(0, kPrefix.size(), kPrefix) != 0) {
-    *error = "a recorder image must be given as image:PATH.cue";
-    return false;
+    return refuse(kImageSpecNotImage, spec);
   }
   VirtualOptions parsed;
   parsed.spec = spec;
@@ -26,8 +32,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
   const size_t question = rest.find('?');
   parsed.cuePath = rest.substr(0, question);
   if (parsed.cuePath.size() < 5 || parsed.cuePath.compare(parsed.cuePath.size() - 4, 4, ".cue") != 0) {
-    *error = "the image path must end in .cue: " + parsed.cuePath;
-    return false;
+    return refuse(kImageSpecNotCue, parsed.cuePath);
   }
   bool mediumGiven = false;
   if (question != std::string::npos) {
@@ -42,8 +47,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
       for (const auto& [name, kind] : kMedia) {
         if (option == name) {
           if (mediumGiven) {
-            *error = "more than one medium in " + spec;
-            return false;
+            return refuse(kImageSpecTwoMedia, spec);
           }
           parsed.medium = kind;
           mediumGiven = true;
@@ -64,8 +68,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
         const auto result = std::from_chars(value.data(), value.data() + value.size(), parsed.busyWrites);
         if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
             parsed.busyWrites < 0) {
-          *error = "busy-writes needs a count: " + option;
-          return false;
+          return refuse(kImageSpecBadCount, option);
         }
       } else if (option == "swap") {
         parsed.swap = true;
@@ -75,8 +78,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
           if (wanted == name && kind != MediumKind::kNone && kind != MediumKind::kCdrom) parsed.swapMedium = kind;
         }
         if (!parsed.swapMedium.has_value()) {
-          *error = "swap needs a blank medium (cdr21, cdr74, cdr80, cdrw): " + option;
-          return false;
+          return refuse(kImageSpecSwapNotBlank, option);
         }
       } else if (option.rfind("fail-write=", 0) == 0 || option.rfind("fail-write-once=", 0) == 0 ||
                  option.rfind("flip-read=", 0) == 0) {
@@ -86,8 +88,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
         int32_t lba = 0;
         const auto result = std::from_chars(value.data(), value.data() + value.size(), lba);
         if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size()) {
-          *error = name + " needs a sector address: " + option;
-          return false;
+          return refuse(kImageSpecBadSector, option);
         }
         if (name == "flip-read") {
           parsed.hasFlipRead = true;
@@ -98,10 +99,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
           parsed.failWriteOnce = name == "fail-write-once";
         }
       } else {
-        *error = "unknown recorder option \"" + option +
-                 "\" (none, cdr21, cdr74, cdr80, cdrw, cdrom, load, reader, refuse-cue, "
-                 "fail-write=N, fail-write-once=N, flip-read=N, swap, swap=KIND, busy-writes=N, not-ready)";
-        return false;
+        return refuse(kImageSpecUnknownOption, option);
       }
     }
   }
@@ -109,8 +107,7 @@ bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::strin
     parsed.load = true;  // a pressed disc has content or it is no disc
   }
   if (parsed.load && parsed.medium == MediumKind::kNone) {
-    *error = "load needs a medium: " + spec;
-    return false;
+    return refuse(kImageSpecLoadNeedsMedium, spec);
   }
   *options = parsed;
   return true;

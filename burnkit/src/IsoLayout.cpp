@@ -63,17 +63,6 @@ int ComparePadded(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
-struct Walker {
-  ITree* tree;
-  IsoLayout* layout;
-  std::string* error;
-
-  bool Fail(const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-  }
-};
-
 }  // namespace
 
 std::string IsoIdentifier(const char* name, uint32_t maxBytes) {
@@ -138,14 +127,13 @@ std::vector<ITree::Node> OrderedChildren(ITree* tree, ITree::Node directory, boo
   return nodes;
 }
 
-bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error) {
-  Walker walk{tree, layout, error};
-  if (tree == nullptr) return walk.Fail("no item tree");
+bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout) {
+  if (tree == nullptr) return false;  // no item tree
   *layout = IsoLayout{};
   layout->startSector = startSector;
   const ITree::Node root = tree->root();
   CITEM* rootItem = root != nullptr ? tree->item(root) : nullptr;
-  if (rootItem == nullptr) return walk.Fail("the tree has no root item");
+  if (rootItem == nullptr) return false;  // the tree has no root item
 
   // Breadth-first list of directories, numbered from 1, and the path table sizes.
   layout->directories.push_back(root);
@@ -157,23 +145,23 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
     for (ITree::Node child = tree->firstChild(directory); child != nullptr;
          child = tree->nextSibling(child)) {
       CITEM* item = tree->item(child);
-      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (item == nullptr) return false;  // the tree could not give an item
       if (!item->IsDirectory()) continue;
       if (layout->directories.size() >= kMaxDirectories) {
-        return walk.Fail("more than 65,535 folders do not fit the path tables");
+        return false;  // more than 65,535 folders do not fit the path tables
       }
       layout->directories.push_back(child);
       item->directoryNumber = static_cast<uint16_t>(layout->directories.size());
       const std::string isoName = IsoIdentifier(tree->name(child));
       const std::u16string jolietName = JolietIdentifier(tree->jolietName(child));
-      if (isoName.empty() || jolietName.empty()) return walk.Fail("a folder has an empty name");
+      if (isoName.empty() || jolietName.empty()) return false;  // a folder has an empty name
       isoPathBytes += PathTableRecordBytes(static_cast<uint32_t>(isoName.size()));
       jolietPathBytes += PathTableRecordBytes(static_cast<uint32_t>(2 * jolietName.size()));
     }
   }
   if (isoPathBytes > std::numeric_limits<uint32_t>::max() / 2 ||
       jolietPathBytes > std::numeric_limits<uint32_t>::max() / 2) {
-    return walk.Fail("the path tables are too large");
+    return false;  // the path tables are too large
   }
   // The Joliet path table numbers the same folders in its own order.
   layout->jolietDirectories.push_back(root);
@@ -181,7 +169,7 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
   for (size_t index = 0; index < layout->jolietDirectories.size(); ++index) {
     for (const ITree::Node child : OrderedChildren(tree, layout->jolietDirectories[index], true)) {
       const CITEM* item = tree->item(child);
-      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (item == nullptr) return false;  // the tree could not give an item
       if (!item->IsDirectory()) continue;
       layout->jolietDirectories.push_back(child);
       layout->jolietNumbers[child] = static_cast<uint16_t>(layout->jolietDirectories.size());
@@ -212,14 +200,14 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
         const uint32_t identifierBytes =
             joliet ? static_cast<uint32_t>(2 * JolietIdentifier(tree->jolietName(child)).size())
                    : static_cast<uint32_t>(IsoIdentifier(tree->name(child)).size());
-        if (identifierBytes == 0) return walk.Fail("an item has an empty name");
+        if (identifierBytes == 0) return false;  // an item has an empty name
         const uint32_t record = DirectoryRecordBytes(identifierBytes);
         used = PlaceRecord(used, record) + record;
       }
       const uint64_t sectors = SectorsFor(used);
-      if (sectors > 0xFFFF) return walk.Fail("a folder holds too many items for one extent");
+      if (sectors > 0xFFFF) return false;  // a folder holds too many items for one extent
       CITEM* item = tree->item(directory);
-      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (item == nullptr) return false;  // the tree could not give an item
       if (joliet) {
         item->jolietDirExtent = static_cast<uint32_t>(next);
         item->jolietDirSectors = static_cast<uint16_t>(sectors);
@@ -228,7 +216,7 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
         item->isoDirSectors = static_cast<uint16_t>(sectors);
       }
       next += sectors;
-      if (next > kMaxImageSectors) return walk.Fail("the image would reach 4 GiB");
+      if (next > kMaxImageSectors) return false;  // the image would reach 4 GiB
     }
   }
 
@@ -238,11 +226,11 @@ bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std:
     for (ITree::Node child = tree->firstChild(directory); child != nullptr;
          child = tree->nextSibling(child)) {
       CITEM* item = tree->item(child);
-      if (item == nullptr) return walk.Fail("the tree could not give an item");
+      if (item == nullptr) return false;  // the tree could not give an item
       if (item->IsDirectory() || item->size == 0) continue;
       item->fileExtent = static_cast<uint32_t>(next);
       next += SectorsFor(item->size);
-      if (next > kMaxImageSectors) return walk.Fail("the image would reach 4 GiB");
+      if (next > kMaxImageSectors) return false;  // the image would reach 4 GiB
     }
   }
   layout->totalSectors = static_cast<uint32_t>(next);

@@ -70,7 +70,7 @@ struct IsoLayout {
 };
 
 // Walks the tree, fills the builder's fields of every CITEM and the layout. False
-// with a reason when the image cannot be laid out.
-bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout, std::string* error);
+// when the image cannot be laid out.
+bool ComputeIsoLayout(ITree* tree, uint32_t startSector, IsoLayout* layout);
 
 }  // namespace tonecast::burnkit::detail

@@ -152,14 +152,14 @@ class SectorStream {
 
 class ImageStreamer {
  public:
-  ImageStreamer(ITree* tree, const IsoLayout& layout, IImageSink* sink, std::string* error)
-      : tree_(tree), layout_(layout), out_(sink, layout.startSector), error_(error) {}
+  ImageStreamer(ITree* tree, const IsoLayout& layout, IImageSink* sink, IsoStreamFailure* failure)
+      : tree_(tree), layout_(layout), out_(sink, layout.startSector), failure_(failure) {}
 
   bool Run() {
     const SYSTEMTIME now = SystemTimeFromUtc(std::time(nullptr));
-    if (!out_.PutZeros(16 * kIsoSectorBytes)) return Fail("writing the image failed");
+    if (!out_.PutZeros(16 * kIsoSectorBytes)) return Fail(kIsoSinkFailed);
     if (!VolumeDescriptor(false, now) || !VolumeDescriptor(true, now) || !Terminator()) {
-      return Fail("writing the image failed");
+      return Fail(kIsoSinkFailed);
     }
     for (const bool joliet : {false, true}) {
       for (const bool bigEndian : {false, true}) {
@@ -175,18 +175,20 @@ class ImageStreamer {
       for (ITree::Node child = tree_->firstChild(directory); child != nullptr;
            child = tree_->nextSibling(child)) {
         CITEM* item = tree_->item(child);
-        if (item == nullptr) return Fail("the tree could not give an item");
+        if (item == nullptr) return Fail(kIsoTreeUnusable);
         if (!item->IsDirectory() && item->size > 0 && !FileData(*item)) return false;
       }
     }
-    if (!out_.Finish()) return Fail("writing the image failed");
-    if (out_.sector() != layout_.totalSectors) return Fail("the image does not match its layout");
+    if (!out_.Finish()) return Fail(kIsoSinkFailed);
+    if (out_.sector() != layout_.totalSectors) return Fail(kIsoTreeUnusable);
     return true;
   }
 
  private:
-  bool Fail(const std::string& reason) {
-    if (error_ != nullptr && error_->empty()) *error_ = reason;
+  bool Fail(IsoStreamFault fault, std::string path = {}, std::string detail = {}) {
+    if (failure_ != nullptr && failure_->fault == kIsoStreamed) {
+      *failure_ = IsoStreamFailure{fault, std::move(path), std::move(detail)};
+    }
     return false;
   }
 
@@ -261,11 +263,11 @@ class ImageStreamer {
   bool PathTable(bool joliet, bool bigEndian) {
     const uint32_t expectedStart = joliet ? (bigEndian ? layout_.jolietPathTableM : layout_.jolietPathTableL)
                                           : (bigEndian ? layout_.isoPathTableM : layout_.isoPathTableL);
-    if (out_.sector() != expectedStart) return Fail("the image does not match its layout");
+    if (out_.sector() != expectedStart) return Fail(kIsoTreeUnusable);
     uint64_t bytes = 0;
     for (const ITree::Node directory : joliet ? layout_.jolietDirectories : layout_.directories) {
       const CITEM* item = tree_->item(directory);
-      if (item == nullptr) return Fail("the tree could not give an item");
+      if (item == nullptr) return Fail(kIsoTreeUnusable);
       const bool isRoot = directory == layout_.directories.front();
       std::string identifier;
       if (isRoot) {
@@ -280,11 +282,11 @@ class ImageStreamer {
       }
       const ITree::Node parentNode = isRoot ? directory : tree_->parent(directory);
       const CITEM* parent = parentNode != nullptr ? tree_->item(parentNode) : nullptr;
-      if (parent == nullptr) return Fail("the tree could not give a folder's parent");
+      if (parent == nullptr) return Fail(kIsoTreeUnusable);
       uint16_t parentNumber = parent->directoryNumber;
       if (joliet) {
         const auto found = layout_.jolietNumbers.find(parentNode);
-        if (found == layout_.jolietNumbers.end()) return Fail("the image does not match its layout");
+        if (found == layout_.jolietNumbers.end()) return Fail(kIsoTreeUnusable);
         parentNumber = found->second;
       }
       uint8_t record[8 + 2 * kJolietNameMaxUnits + 1] = {};
@@ -299,13 +301,13 @@ class ImageStreamer {
       }
       std::memcpy(record + 8, identifier.data(), identifier.size());
       const uint32_t length = PathTableRecordBytes(static_cast<uint32_t>(identifier.size()));
-      if (!out_.Put(record, length)) return Fail("writing the image failed");
+      if (!out_.Put(record, length)) return Fail(kIsoSinkFailed);
       bytes += length;
     }
     if (bytes != (joliet ? layout_.jolietPathTableBytes : layout_.isoPathTableBytes)) {
-      return Fail("the image does not match its layout");
+      return Fail(kIsoTreeUnusable);
     }
-    return out_.PadToSector() || Fail("writing the image failed");
+    return out_.PadToSector() || Fail(kIsoSinkFailed);
   }
 
   bool DirectoryExtent(ITree::Node directory, bool joliet) {
@@ -313,20 +315,20 @@ class ImageStreamer {
     const bool isRoot = directory == layout_.directories.front();
     const ITree::Node parentNode = isRoot ? directory : tree_->parent(directory);
     const CITEM* parent = parentNode != nullptr ? tree_->item(parentNode) : nullptr;
-    if (self == nullptr || parent == nullptr) return Fail("the tree could not give an item");
+    if (self == nullptr || parent == nullptr) return Fail(kIsoTreeUnusable);
     const uint32_t start = joliet ? self->jolietDirExtent : self->isoDirExtent;
     const uint32_t sectors = joliet ? self->jolietDirSectors : self->isoDirSectors;
-    if (out_.sector() != start) return Fail("the image does not match its layout");
+    if (out_.sector() != start) return Fail(kIsoTreeUnusable);
 
     uint8_t record[255];
     DotRecord(record, *self, joliet, 0);
-    if (!out_.Put(record, 34)) return Fail("writing the image failed");
+    if (!out_.Put(record, 34)) return Fail(kIsoSinkFailed);
     DotRecord(record, *parent, joliet, 1);
-    if (!out_.Put(record, 34)) return Fail("writing the image failed");
+    if (!out_.Put(record, 34)) return Fail(kIsoSinkFailed);
     uint64_t used = kDotRecordsBytes;
     for (const ITree::Node child : OrderedChildren(tree_, directory, joliet)) {
       const CITEM* item = tree_->item(child);
-      if (item == nullptr) return Fail("the tree could not give an item");
+      if (item == nullptr) return Fail(kIsoTreeUnusable);
       std::string identifier;
       if (joliet) {
         for (const char16_t unit : JolietIdentifier(tree_->jolietName(child))) {
@@ -338,7 +340,7 @@ class ImageStreamer {
       }
       const uint32_t length = DirectoryRecordBytes(static_cast<uint32_t>(identifier.size()));
       const uint64_t placed = PlaceRecord(used, length);
-      if (placed != used && !out_.PutZeros(placed - used)) return Fail("writing the image failed");
+      if (placed != used && !out_.PutZeros(placed - used)) return Fail(kIsoSinkFailed);
       std::memset(record, 0, length);
       record[0] = static_cast<uint8_t>(length);
       if (item->IsDirectory()) {
@@ -353,31 +355,31 @@ class ImageStreamer {
       PutBoth16(record + 28, 1);
       record[32] = static_cast<uint8_t>(identifier.size());
       std::memcpy(record + 33, identifier.data(), identifier.size());
-      if (!out_.Put(record, length)) return Fail("writing the image failed");
+      if (!out_.Put(record, length)) return Fail(kIsoSinkFailed);
       used = placed + length;
     }
-    if (!out_.PadToSector()) return Fail("writing the image failed");
-    if (out_.sector() != uint64_t{start} + sectors) return Fail("the image does not match its layout");
+    if (!out_.PadToSector()) return Fail(kIsoSinkFailed);
+    if (out_.sector() != uint64_t{start} + sectors) return Fail(kIsoTreeUnusable);
     return true;
   }
 
   bool FileData(const CITEM& item) {
-    if (out_.sector() != item.fileExtent) return Fail("the image does not match its layout");
+    if (out_.sector() != item.fileExtent) return Fail(kIsoTreeUnusable);
     const int fd = ::open(item.sourcePath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(std::string("cannot open ") + item.sourcePath + ": " + std::strerror(errno));
+    if (fd < 0) return Fail(kIsoFileUnopenable, item.sourcePath, std::strerror(errno));
     struct stat status {};
     // A file that changed size since the tree was built would shift every later
     // file against the directory records already written.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<uint64_t>(status.st_size) != item.size) {
       ::close(fd);
-      return Fail(std::string(item.sourcePath) + " changed size since the disc was laid out");
+      return Fail(kIsoFileChangedSize, item.sourcePath);
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const int64_t copied = out_.CopyFromFile(fd, item.size);
     if (copied < 0) {
       ::close(fd);
-      return Fail("writing the image failed");
+      return Fail(kIsoSinkFailed);
     }
     uint64_t remaining = item.size - static_cast<uint64_t>(copied);
     while (remaining > 0) {
@@ -387,24 +389,24 @@ class ImageStreamer {
       const ssize_t got = ::read(fd, space, want);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
-        const std::string reason = got < 0 ? std::strerror(errno) : "the file became shorter";
+        const std::string reason = got < 0 ? std::strerror(errno) : "";
         ::close(fd);
-        return Fail(std::string("reading ") + item.sourcePath + " failed: " + reason);
+        return Fail(kIsoFileReadFailed, item.sourcePath, reason);
       }
       remaining -= static_cast<uint64_t>(got);
       if (!out_.Commit(static_cast<size_t>(got))) {
         ::close(fd);
-        return Fail("writing the image failed");
+        return Fail(kIsoSinkFailed);
       }
     }
     ::close(fd);
-    return out_.PadToSector() || Fail("writing the image failed");
+    return out_.PadToSector() || Fail(kIsoSinkFailed);
   }
 
   ITree* tree_;
   const IsoLayout& layout_;
   SectorStream out_;
-  std::string* error_;
+  IsoStreamFailure* failure_;
 };
 
 }  // namespace
@@ -413,19 +415,22 @@ class ImageStreamer {
 uint32_t CountISOLength(ITree* tree) {
   if (tree == nullptr) return 0xFFFFFFFFu;
   detail::IsoLayout layout;
-  if (!detail::ComputeIsoLayout(tree, 0, &layout, nullptr)) return 0;
+  if (!detail::ComputeIsoLayout(tree, 0, &layout)) return 0;
   return layout.totalSectors * kIsoSectorBytes;
 }
 
-int32_t StreamISOImage(ITree* tree, IImageSink* sink, std::string* error, uint32_t startSector) {
-  if (error != nullptr) error->clear();
+int32_t StreamISOImage(ITree* tree, IImageSink* sink, IsoStreamFailure* failure, uint32_t startSector) {
+  if (failure != nullptr) *failure = IsoStreamFailure{};
   if (tree == nullptr || sink == nullptr) {
-    if (error != nullptr) *error = "no item tree or no destination";
+    if (failure != nullptr) failure->fault = kIsoTreeUnusable;
     return 0;
   }
   detail::IsoLayout layout;
-  if (!detail::ComputeIsoLayout(tree, startSector, &layout, error)) return 0;
-  detail::ImageStreamer streamer(tree, layout, sink, error);
+  if (!detail::ComputeIsoLayout(tree, startSector, &layout)) {
+    if (failure != nullptr) failure->fault = kIsoLayoutFailed;
+    return 0;
+  }
+  detail::ImageStreamer streamer(tree, layout, sink, failure);
   return streamer.Run() ? 1 : 0;
 }
 

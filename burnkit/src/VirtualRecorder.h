@@ -31,8 +31,14 @@ struct VirtualOptions {
   int32_t flipReadLba = 0; // READ CD and READ(10) return this sector with its first byte changed
 };
 
-// Parses image:PATH.cue[?OPTION&...]; false with a reason for a malformed spec.
-bool ParseImageSpec(const std::string& spec, VirtualOptions* options, std::string* error);
+// A malformed spec: what is wrong (an ImageRecorderFault) and the part it is about.
+struct ImageSpecFault {
+  int32_t fault = 0;
+  std::string subject;
+};
+
+// Parses image:PATH.cue[?OPTION&...]; false with the fault of a malformed spec.
+bool ParseImageSpec(const std::string& spec, VirtualOptions* options, ImageSpecFault* fault);
 
 class VirtualRecorder {
  public:

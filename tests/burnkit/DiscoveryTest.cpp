@@ -20,8 +20,8 @@ class Discovery : public ::testing::Test {
   }
   void TearDown() override { RemoveImageRecorders(); }
   void Add(const std::string& spec) {
-    char error[256] = {};
-    ASSERT_EQ(AddImageRecorder(spec.c_str(), error, sizeof error), S_OK) << error;
+    ImageRecorderRefusal refusal;
+    ASSERT_EQ(AddImageRecorder(spec.c_str(), &refusal), S_OK) << refusal.subject;
   }
   TempFolder folder_;
 };

@@ -27,8 +27,8 @@ uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 
 MemoryImageSink Stream(IsoTestTree& tree) {
   MemoryImageSink sink;
-  std::string error;
-  EXPECT_EQ(StreamISOImage(&tree, &sink, &error), 1) << error;
+  IsoStreamFailure failure;
+  EXPECT_EQ(StreamISOImage(&tree, &sink, &failure), 1) << failure.fault << " " << failure.path;
   EXPECT_FALSE(sink.badPiece);
   EXPECT_EQ(sink.bytes.size(), CountISOLength(&tree));
   return sink;
@@ -291,51 +291,57 @@ TEST_F(IsoImageFiles, SinkCopyingFileDataGivesTheSameImage) {
   for (const uint64_t perFile : {uint64_t{1} << 40, uint64_t{3000}, uint64_t{1}}) {
     MemoryImageSink copying;
     copying.copyPerFile = perFile;
-    std::string error;
-    ASSERT_EQ(StreamISOImage(&tree, &copying, &error), 1) << perFile << ": " << error;
+    IsoStreamFailure failure;
+    ASSERT_EQ(StreamISOImage(&tree, &copying, &failure), 1) << perFile << ": " << failure.fault;
     EXPECT_GT(copying.copiedBytes, 0u);
     EXPECT_FALSE(copying.badPiece) << perFile;
     EXPECT_TRUE(copying.bytes == plain.bytes) << perFile;
   }
   MemoryImageSink failing;
   failing.failCopy = true;
-  std::string error;
-  EXPECT_EQ(StreamISOImage(&tree, &failing, &error), 0);
-  EXPECT_EQ(error, "writing the image failed");
+  IsoStreamFailure failure;
+  EXPECT_EQ(StreamISOImage(&tree, &failing, &failure), 0);
+  EXPECT_EQ(failure.fault, kIsoSinkFailed);
 }
 
 TEST_F(IsoImageFiles, FailuresEndTheImage) {
   EXPECT_EQ(CountISOLength(nullptr), 0xFFFFFFFFu);
   MemoryImageSink sink;
-  EXPECT_EQ(StreamISOImage(nullptr, &sink), 0);
+  IsoStreamFailure failure;
+  EXPECT_EQ(StreamISOImage(nullptr, &sink, &failure), 0);
+  EXPECT_EQ(failure.fault, kIsoTreeUnusable);
 
   {
     IsoTestTree tree("MISSING");
     tree.missingItem = tree.AddDir(tree.root_entry(), "SUB");
     EXPECT_EQ(CountISOLength(&tree), 0u);
-    EXPECT_EQ(StreamISOImage(&tree, &sink), 0);
+    EXPECT_EQ(StreamISOImage(&tree, &sink, &failure), 0);
+    EXPECT_EQ(failure.fault, kIsoLayoutFailed);
   }
   {
     // The file grew after the tree was built: later files would be shifted.
     IsoTestTree tree("CHANGED");
-    tree.AddFile(tree.root_entry(), "A.TXT;1", MakeFile("a.txt", 100, 'a'), 99);
-    std::string error;
-    EXPECT_EQ(StreamISOImage(&tree, &sink, &error), 0);
-    EXPECT_NE(error.find("changed size"), std::string::npos) << error;
+    const std::string grown = MakeFile("a.txt", 100, 'a');
+    tree.AddFile(tree.root_entry(), "A.TXT;1", grown, 99);
+    EXPECT_EQ(StreamISOImage(&tree, &sink, &failure), 0);
+    EXPECT_EQ(failure.fault, kIsoFileChangedSize);
+    EXPECT_EQ(failure.path, grown);
   }
   {
     IsoTestTree tree("GONE");
     tree.AddFile(tree.root_entry(), "B.TXT;1", folder_ + "/nothing-here", 10);
-    std::string error;
-    EXPECT_EQ(StreamISOImage(&tree, &sink, &error), 0);
-    EXPECT_NE(error.find("nothing-here"), std::string::npos) << error;
+    EXPECT_EQ(StreamISOImage(&tree, &sink, &failure), 0);
+    EXPECT_EQ(failure.fault, kIsoFileUnopenable);
+    EXPECT_EQ(failure.path, folder_ + "/nothing-here");
+    EXPECT_FALSE(failure.detail.empty());
   }
   {
     IsoTestTree tree("REFUSED");
     tree.AddFile(tree.root_entry(), "C.TXT;1", MakeFile("c.txt", 5000, 'c'), 5000);
     MemoryImageSink refusing;
     refusing.failAfterBytes = 20 * 2048;
-    EXPECT_EQ(StreamISOImage(&tree, &refusing), 0);
+    EXPECT_EQ(StreamISOImage(&tree, &refusing, &failure), 0);
+    EXPECT_EQ(failure.fault, kIsoSinkFailed);
   }
 }
 

@@ -36,8 +36,8 @@ struct RecorderHandle {
   explicit RecorderHandle(const std::string& spec) {
     SetSystemDriveScan(0);
     RemoveImageRecorders();
-    char error[256] = {};
-    EXPECT_EQ(AddImageRecorder(spec.c_str(), error, sizeof error), S_OK) << error;
+    ImageRecorderRefusal refusal;
+    EXPECT_EQ(AddImageRecorder(spec.c_str(), &refusal), S_OK) << refusal.subject;
     RecorderArray_t array{};
     EXPECT_EQ(RetryRecorder(&array), 1);
     if (array.count == 1) recorder = array.recorders[0];

@@ -413,20 +413,40 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
   for (const Case& c : all) {
     SCOPED_TRACE(c.cue);
     std::ofstream(folder.File("bad.cue")) << c.cue;
-    char error[256] = {};
+    ImageRecorderRefusal refusal;
     const std::string spec = "image:" + folder.File("bad.cue") + "?load";
-    EXPECT_EQ(AddImageRecorder(spec.c_str(), error, sizeof error), E_FAIL);
-    EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(AddImageRecorder(spec.c_str(), &refusal), E_FAIL);
+    EXPECT_EQ(refusal.fault, kImageUnreadable);
+    EXPECT_NE(std::string(refusal.subject).find(c.reason), std::string::npos) << refusal.subject;
   }
-  char error[256] = {};
-  EXPECT_EQ(AddImageRecorder("image:/tmp/x.iso", error, sizeof error), E_INVALIDARG);
-  EXPECT_EQ(AddImageRecorder("image:/tmp/x.cue?cdr99", error, sizeof error), E_INVALIDARG);
-  EXPECT_NE(std::string(error).find("cdr99"), std::string::npos);
-  EXPECT_EQ(AddImageRecorder("image:/tmp/x.cue?fail-write=abc", error, sizeof error), E_INVALIDARG);
-  // A swap brings a blank disc: neither a pressed one nor none.
-  for (const char* spec : {"image:/tmp/x.cue?swap=cdrom", "image:/tmp/x.cue?swap=none", "image:/tmp/x.cue?swap="}) {
-    EXPECT_EQ(AddImageRecorder(spec, error, sizeof error), E_INVALIDARG) << spec;
+  // A malformed spec says what is wrong and with which part, for the program to word.
+  struct SpecCase {
+    const char* spec;
+    int32_t fault;
+    const char* subject;
+  };
+  const SpecCase specCases[] = {
+      {"/tmp/x.cue", kImageSpecNotImage, "/tmp/x.cue"},
+      {"image:/tmp/x.iso", kImageSpecNotCue, "/tmp/x.iso"},
+      {"image:/tmp/x.cue?cdr99", kImageSpecUnknownOption, "cdr99"},
+      {"image:/tmp/x.cue?cdr74&cdrw", kImageSpecTwoMedia, "image:/tmp/x.cue?cdr74&cdrw"},
+      {"image:/tmp/x.cue?fail-write=abc", kImageSpecBadSector, "fail-write=abc"},
+      {"image:/tmp/x.cue?busy-writes=-1", kImageSpecBadCount, "busy-writes=-1"},
+      {"image:/tmp/x.cue?none&load", kImageSpecLoadNeedsMedium, "image:/tmp/x.cue?none&load"},
+      // A swap brings a blank disc: neither a pressed one nor none.
+      {"image:/tmp/x.cue?swap=cdrom", kImageSpecSwapNotBlank, "swap=cdrom"},
+      {"image:/tmp/x.cue?swap=none", kImageSpecSwapNotBlank, "swap=none"},
+      {"image:/tmp/x.cue?swap=", kImageSpecSwapNotBlank, "swap="},
+  };
+  for (const SpecCase& c : specCases) {
+    ImageRecorderRefusal refusal;
+    EXPECT_EQ(AddImageRecorder(c.spec, &refusal), E_INVALIDARG) << c.spec;
+    EXPECT_EQ(refusal.fault, c.fault) << c.spec;
+    EXPECT_STREQ(refusal.subject, c.subject);
   }
+  ImageRecorderRefusal refusal;
+  EXPECT_EQ(AddImageRecorder(nullptr, &refusal), E_INVALIDARG);
+  EXPECT_EQ(refusal.fault, kImageSpecMissing);
   RemoveImageRecorders();
 }
 

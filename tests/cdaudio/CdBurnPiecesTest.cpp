@@ -35,7 +35,7 @@ using tonecast::testing::Param;
 burnkit::ICdRecorder* OpenImageRecorder(const std::string& spec) {
   burnkit::SetSystemDriveScan(0);
   burnkit::RemoveImageRecorders();
-  if (burnkit::AddImageRecorder(spec.c_str(), nullptr, 0) != burnkit::S_OK) return nullptr;
+  if (burnkit::AddImageRecorder(spec.c_str(), nullptr) != burnkit::S_OK) return nullptr;
   burnkit::RecorderArray_t recorders{};
   if (burnkit::RetryRecorder(&recorders) < 0 || recorders.count != 1) return nullptr;
   return recorders.recorders[0];

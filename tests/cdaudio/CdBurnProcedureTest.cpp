@@ -95,7 +95,7 @@ class CdBurnProcedureTest : public ::testing::Test {
     folder_ = ::mkdtemp(pattern.data());
     burnkit::SetSystemDriveScan(0);
     burnkit::RemoveImageRecorders();
-    ASSERT_EQ(burnkit::AddImageRecorder(("image:" + folder_ + "/disc.cue").c_str(), nullptr, 0), burnkit::S_OK);
+    ASSERT_EQ(burnkit::AddImageRecorder(("image:" + folder_ + "/disc.cue").c_str(), nullptr), burnkit::S_OK);
     burnkit::RecorderArray_t recorders{};
     ASSERT_GE(burnkit::RetryRecorder(&recorders), 0);
     ASSERT_EQ(recorders.count, 1);

@@ -61,7 +61,7 @@ class RecorderMediaPollTest : public ::testing::Test {
     burnkit::SetSystemDriveScan(0);
     burnkit::RemoveImageRecorders();
     spec_ = "image:" + folder_ + "/disc.cue?cdr21&swap=cdr80";
-    ASSERT_EQ(burnkit::AddImageRecorder(spec_.c_str(), nullptr, 0), burnkit::S_OK);
+    ASSERT_EQ(burnkit::AddImageRecorder(spec_.c_str(), nullptr), burnkit::S_OK);
     burnkit::RecorderArray_t found{};
     ASSERT_GE(burnkit::RetryRecorder(&found), 0);
     ASSERT_EQ(found.count, 1);
@@ -142,8 +142,8 @@ TEST(RecorderDeviceChange, OnlyTheRecordersOwnDriveCounts) {
   const std::string folder = ::mkdtemp(pattern.data());
   const std::string first = "image:" + folder + "/a.cue";
   const std::string second = "image:" + folder + "/b.cue";
-  ASSERT_EQ(burnkit::AddImageRecorder(first.c_str(), nullptr, 0), burnkit::S_OK);
-  ASSERT_EQ(burnkit::AddImageRecorder(second.c_str(), nullptr, 0), burnkit::S_OK);
+  ASSERT_EQ(burnkit::AddImageRecorder(first.c_str(), nullptr), burnkit::S_OK);
+  ASSERT_EQ(burnkit::AddImageRecorder(second.c_str(), nullptr), burnkit::S_OK);
   burnkit::RecorderArray_t found{};
   ASSERT_GE(burnkit::RetryRecorder(&found), 0);
   ASSERT_EQ(found.count, 2);

@@ -49,9 +49,12 @@ TEST(SettingsCatalogue, UserValuesAreCheckedAgainstKindAndRange) {
   };
   for (const Case& c : cases) {
     CheckedSettingValue checked = CheckSettingValue(*FindSetting(c.name), c.value);
-    EXPECT_EQ(checked.error.empty(), c.fits) << c.name << " " << c.value << ": " << checked.error;
+    EXPECT_EQ(checked.fault == SettingValueFault::kNone, c.fits) << c.name << " " << c.value;
+    EXPECT_EQ(checked.integer.has_value() || checked.text.has_value(), c.fits) << c.name << " " << c.value;
   }
-  EXPECT_FALSE(CheckSettingValue(*FindSetting("OutputDir"), std::string(kMaxSettingTextBytes, 'x')).error.empty());
+  EXPECT_EQ(CheckSettingValue(*FindSetting("OutputDir"), std::string(kMaxSettingTextBytes, 'x')).fault,
+            SettingValueFault::kTextTooLong);
+  EXPECT_EQ(CheckSettingValue(*FindSetting("OutputDir"), std::string("a\0b", 3)).fault, SettingValueFault::kTextWithNul);
 }
 
 TEST(SettingsCatalogue, EmptyFolderSettingsFallBackToTheirDefault) {
