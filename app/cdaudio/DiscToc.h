@@ -45,10 +45,10 @@ struct DiscToc {
 
 // libcdio keeps process-wide state that is not safe for threads: its cue-sheet
 // parser uses strtok, and its logger a static recursion flag that ends the process
-// when two threads log at once. So the poll worker reading a TOC while the GUI
-// thread loads a disc broke each other's reads. Every call into libcdio holds this
-// one lock for as long as it uses the library (declare it before the handle). The
-// first also installs a message handler that neither prints nor ends the process.
+// when two threads log at once; yet the disc poll reads TOCs on its worker while the
+// GUI thread loads a disc. Every call into libcdio holds this one lock for as long
+// as it uses the library (declare it before the handle). The first also installs a
+// message handler that neither prints nor ends the process.
 [[nodiscard]] std::unique_lock<std::mutex> LockDiscLibrary();
 
 // Reads the TOC of a drive (/dev/srN) or an image (*.cue). nullopt when the source
