@@ -56,7 +56,7 @@ std::optional<CdDrive> FindCdDrive(std::string_view name, std::span<const CdDriv
 
 std::string DriveHardwareName(const CdDrive& drive) {
   if (drive.image) return {};
-  QuietenDiscLibrary();
+  const auto library = LockDiscLibrary();
   std::unique_ptr<CdIo_t, void (*)(CdIo_t*)> cdio(cdio_open(drive.device.c_str(), DRIVER_DEVICE), cdio_destroy);
   cdio_hwinfo_t info{};
   if (!cdio || !cdio_get_hwinfo(cdio.get(), &info)) return {};

@@ -107,8 +107,11 @@ bool DiscLoader::PollPass() {
 void DiscLoader::LoadTimerFired() {
   timers_.CancelLoadTimer();
   for (int index = 0; index < static_cast<int>(drives_.size()); ++index) {
-    if (BuildRows(drives_[static_cast<std::size_t>(index)], index)) break;
+    if (BuildRows(drives_[static_cast<std::size_t>(index)], index)) return;
   }
+  // The arrived disc could not be read (gone again, or still spinning up): the
+  // next pass that finds one arms the timer again instead of taking it as loaded.
+  arrival_noted_ = false;
 }
 
 DiscPanelView DiscLoader::View() const {

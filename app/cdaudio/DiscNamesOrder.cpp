@@ -46,7 +46,7 @@ std::optional<DiscInfo> FirstNames(int cddborder, const NamesSources& sources) {
 }
 
 std::optional<DiscInfo> ReadCdTextNames(const std::string& source) {
-  QuietenDiscLibrary();
+  const auto library = LockDiscLibrary();
   const bool image = source.size() > 4 && (source.ends_with(".cue") || source.ends_with(".CUE"));
   std::unique_ptr<CdIo_t, void (*)(CdIo_t*)> cdio(
       image ? cdio_open_cue(source.c_str()) : cdio_open(source.c_str(), DRIVER_DEVICE), cdio_destroy);

@@ -26,11 +26,17 @@ void DiscardLibraryMessage(cdio_log_level_t, const char*) {}
 
 }  // namespace
 
-void QuietenDiscLibrary() {
+std::unique_lock<std::mutex> LockDiscLibrary() {
+  static std::mutex disc_library_lock;
+  std::unique_lock lock(disc_library_lock);
   // libcdio's own handler prints every oddity of an image and ends the process on
   // an error; the caller judges results and reports them itself.
-  static std::once_flag once;
-  std::call_once(once, [] { cdio_log_set_handler(DiscardLibraryMessage); });
+  static bool quietened = false;
+  if (!quietened) {
+    cdio_log_set_handler(DiscardLibraryMessage);
+    quietened = true;
+  }
+  return lock;
 }
 
 TocEntry EntryOfLsn(int32_t lsn) {
@@ -49,7 +55,7 @@ int DiscToc::AudioTrackCount() const {
 }
 
 std::optional<DiscToc> ReadDiscToc(const std::string& source) {
-  QuietenDiscLibrary();
+  const auto library = LockDiscLibrary();
   CdioHandle cdio(EndsWithCue(source) ? cdio_open_cue(source.c_str()) : cdio_open(source.c_str(), DRIVER_DEVICE));
   if (!cdio) return std::nullopt;
   const track_t first = cdio_get_first_track_num(cdio.get());

@@ -4,6 +4,7 @@
 // the CDDB client use: the track list (data tracks marked), the position list of
 // N + 1 entries with the lead-out, and the track durations.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,8 +43,13 @@ struct DiscToc {
   int AudioTrackCount() const;
 };
 
-// Installs a libcdio message handler that neither prints nor ends the process.
-void QuietenDiscLibrary();
+// libcdio keeps process-wide state that is not safe for threads: its cue-sheet
+// parser uses strtok, and its logger a static recursion flag that ends the process
+// when two threads log at once; yet the disc poll reads TOCs on its worker while the
+// GUI thread loads a disc. Every call into libcdio holds this one lock for as long
+// as it uses the library (declare it before the handle). The first also installs a
+// message handler that neither prints nor ends the process.
+[[nodiscard]] std::unique_lock<std::mutex> LockDiscLibrary();
 
 // Reads the TOC of a drive (/dev/srN) or an image (*.cue). nullopt when the source
 // cannot be opened or holds no disc (first track 0). A disc of one track is a disc.

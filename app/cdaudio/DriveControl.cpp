@@ -46,7 +46,7 @@ bool DoorToggle::Toggle(const CdDrive& drive) {
   const bool opening = !open_;
   open_ = !open_;
   if (drive.image) return false;
-  QuietenDiscLibrary();
+  const auto library = LockDiscLibrary();
   return opening ? cdio_eject_media_drive(drive.device.c_str()) == DRIVER_OP_SUCCESS
                  : cdio_close_tray(drive.device.c_str(), nullptr) == DRIVER_OP_SUCCESS;
 }

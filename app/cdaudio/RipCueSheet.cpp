@@ -75,7 +75,7 @@ std::string FormatRipCueSheet(const RipCueDisc& disc) {
 std::string WriteRipCueSheet(const std::string& device, const DiscToc& toc, const RipDiscNames& names,
                              const std::vector<RipRow>& rows, const std::vector<RipTrackOutcome>& outcomes,
                              const conversion::NamingSettings& naming, std::string& error) {
-  QuietenDiscLibrary();
+  auto library = LockDiscLibrary();
   std::unique_ptr<CdIo_t, void (*)(CdIo_t*)> cdio(
       cdio_open(device.c_str(), IsCueImagePath(device) ? DRIVER_BINCUE : DRIVER_DEVICE), cdio_destroy);
   RipCueDisc disc;
@@ -105,6 +105,8 @@ std::string WriteRipCueSheet(const std::string& device, const DiscToc& toc, cons
     }
     disc.tracks.push_back(track);
   }
+  cdio.reset();
+  library.unlock();
   if (disc.tracks.empty()) {
     error = "no track was ripped, so there is no cue sheet to write";
     return {};

@@ -69,9 +69,11 @@ int RipTrackModel::RowCount() const {
   return static_cast<int>(rows_.size());
 }
 
-RipRow RipTrackModel::Row(int row) const {
+RipRow RipTrackModel::Row(int row) const { return FindRow(row).value_or(RipRow{}); }
+
+std::optional<RipRow> RipTrackModel::FindRow(int row) const {
   std::lock_guard lock(rows_lock_);
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
   return rows_[static_cast<std::size_t>(row)];
 }
 

@@ -7,6 +7,7 @@
 // its own thread, so every operation takes the lock; observers are told after the
 // lock is released, on the thread that made the change.
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,12 @@ class RipTrackModel {
 
   int RowCount() const;
   RipRow Row(int row) const;
+  // The row, or nothing when the list has no such row (any more).
+  std::optional<RipRow> FindRow(int row) const;
   std::vector<RipRow> Rows() const;
   std::string CellText(int row, RipColumn column) const;
+  // The text a row shows in `column` (a view's copy of the row draws through this).
+  static std::string CellTextOf(const RipRow& row, RipColumn column);
   int32_t TotalSeconds() const;
 
   void SetChecked(int row, bool checked);
@@ -64,7 +69,6 @@ class RipTrackModel {
   // Applies `change` to the row under the lock; false for a row out of range.
   template <typename Change>
   bool ChangeRow(int row, Change change);
-  static std::string CellTextOf(const RipRow& row, RipColumn column);
   void Notify(int row, RipColumn column);
   void NotifyReset();
 

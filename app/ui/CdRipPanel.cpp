@@ -104,6 +104,9 @@ CDRipDlg::~CDRipDlg() {
   // A look-up in flight may still ask the user something; serve it until it ends.
   WaitServingEvents(lookup_);
   session_.reset();
+  // The table observes tracks_, which is gone before the widget's children are.
+  delete table_model_;
+  table_model_ = nullptr;
 }
 
 void CDRipDlg::BuildWidgets() {

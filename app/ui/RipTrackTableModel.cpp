@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
+#include <QThread>
 
 #include "app/ui/CdFunctionIds.h"
 #include "app/ui/UiText.h"
@@ -29,41 +30,52 @@ int PercentOf(const QString& state) {
   return ok ? percent : -1;
 }
 
+// Runs `apply` on the thread of `owner`: at once when called there, else queued.
+template <typename Apply>
+void OnThreadOf(QObject* owner, Apply apply) {
+  if (QThread::currentThread() == owner->thread()) {
+    apply();
+  } else {
+    QMetaObject::invokeMethod(owner, std::move(apply), Qt::QueuedConnection);
+  }
+}
+
 }  // namespace
 
 RipTrackTableModel::RipTrackTableModel(cdaudio::RipTrackModel& tracks, QObject* parent)
     : QAbstractTableModel(parent), tracks_(tracks) {
+  // Observed first: a change made meanwhile is taken again by its notification.
   tracks_.SetObserver(this);
+  shown_ = tracks_.Rows();
 }
 
 RipTrackTableModel::~RipTrackTableModel() { tracks_.SetObserver(nullptr); }
 
 int RipTrackTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : tracks_.RowCount();
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int RipTrackTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant RipTrackTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= tracks_.RowCount()) return {};
+  if (!index.isValid() || index.row() >= rowCount()) return {};
   const int row = index.row();
   if (index.column() == kAccurateRip) {
     if (role != Qt::DisplayRole) return {};
     const auto found = accuraterip_.find(row);
     return found == accuraterip_.end() ? QVariant() : QVariant(found->second);
   }
-  if (role == Qt::CheckStateRole && index.column() == kTitle) {
-    return tracks_.Row(row).checked ? Qt::Checked : Qt::Unchecked;
-  }
+  const cdaudio::RipRow& shown = shown_[static_cast<std::size_t>(row)];
+  if (role == Qt::CheckStateRole && index.column() == kTitle) return shown.checked ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
-    return ToQt(tracks_.CellText(row, CoreColumn(index.column())));
+    return ToQt(cdaudio::RipTrackModel::CellTextOf(shown, CoreColumn(index.column())));
   }
   if (role == Qt::TextAlignmentRole && index.column() != kTitle) return int(Qt::AlignCenter);
   return {};
 }
 
 bool RipTrackTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || index.column() != kTitle || !editable_) return false;
+  if (!index.isValid() || index.row() >= rowCount() || index.column() != kTitle || !editable_) return false;
   if (role == Qt::CheckStateRole) {
     tracks_.SetChecked(index.row(), value.toInt() == Qt::Checked);
   } else if (role == Qt::EditRole) {
@@ -98,6 +110,7 @@ QVariant RipTrackTableModel::headerData(int section, Qt::Orientation orientation
 }
 
 void RipTrackTableModel::SetAccurateRipText(int row, const QString& text) {
+  if (row < 0 || row >= rowCount()) return;
   accuraterip_[row] = text;
   emit dataChanged(index(row, kAccurateRip), index(row, kAccurateRip));
 }
@@ -111,26 +124,30 @@ void RipTrackTableModel::ClearAccurateRip() {
 void RipTrackTableModel::RetranslateHeaders() { emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1); }
 
 // The core calls these on whichever thread changed the list (the disc poll, the
-// rip worker); the view is touched only on the GUI thread.
+// rip worker, or the GUI thread itself), after it let go of its lock.
 void RipTrackTableModel::RowsReset() {
-  QMetaObject::invokeMethod(this, [this] {
-        beginResetModel();
-        accuraterip_.clear();
-        endResetModel();
-      }, Qt::QueuedConnection);
+  OnThreadOf(this, [this] { TakeRows(); });
 }
 
-void RipTrackTableModel::CellChanged(int row, cdaudio::RipColumn column) {
-  QMetaObject::invokeMethod(this, [this, row, column] {
-        if (row >= rowCount()) return;
-        const int view_column = column == cdaudio::RipColumn::kCheck    ? kTitle
-                                : column == cdaudio::RipColumn::kNumber  ? kNumber
-                                : column == cdaudio::RipColumn::kDuration ? kDuration
-                                : column == cdaudio::RipColumn::kFormat  ? kFormat
-                                : column == cdaudio::RipColumn::kState   ? kState
-                                                                         : kTitle;
-        emit dataChanged(index(row, view_column), index(row, view_column));
-      }, Qt::QueuedConnection);
+void RipTrackTableModel::CellChanged(int row, cdaudio::RipColumn /*column*/) {
+  OnThreadOf(this, [this, row] { TakeRow(row); });
+}
+
+void RipTrackTableModel::TakeRows() {
+  beginResetModel();
+  shown_ = tracks_.Rows();
+  accuraterip_.clear();
+  endResetModel();
+}
+
+void RipTrackTableModel::TakeRow(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  // The list may have been replaced since; a row it no longer has waits for the
+  // reset that is on its way.
+  std::optional<cdaudio::RipRow> current = tracks_.FindRow(row);
+  if (!current) return;
+  shown_[static_cast<std::size_t>(row)] = std::move(*current);
+  emit dataChanged(index(row, kTitle), index(row, kState));
 }
 
 void RipStateDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,11 +1,19 @@
 #pragma once
 // The rip track list as a Qt table: draws the core's RipTrackModel (check box and
 // title, number, duration, format, state) plus each track's AccurateRip result
-// once a rip has ended. Changes the core makes on other threads reach the view
-// queued, on the GUI thread.
+// once a rip has ended.
+//
+// Threads: the disc poll and the rip worker change the core list on their own
+// threads, and a view may ask for rows at any moment between such a change and its
+// notification. So the table draws a copy of the rows that is touched only on the
+// GUI thread: a reset takes a new copy between beginResetModel/endResetModel, a cell
+// change copies its row again and says so. Changes made on the GUI thread are taken
+// at once, others through a queued call; either way the copy is re-read from the
+// core, so notifications overtaking each other cannot leave it behind.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <map>
+#include <vector>
 
 #include "app/cdaudio/RipTrackModel.h"
 
@@ -39,8 +47,11 @@ class RipTrackTableModel : public QAbstractTableModel, private cdaudio::RipTrack
  private:
   void RowsReset() override;
   void CellChanged(int row, cdaudio::RipColumn column) override;
+  void TakeRows();
+  void TakeRow(int row);
 
   cdaudio::RipTrackModel& tracks_;
+  std::vector<cdaudio::RipRow> shown_;  // the rows the view knows; GUI thread only
   std::map<int, QString> accuraterip_;  // row -> result text
   bool editable_ = true;
 };

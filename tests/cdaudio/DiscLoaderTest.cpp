@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -88,6 +89,21 @@ TEST_F(DiscLoaderTest, ArrivalLoadsOnceAndRemovalEmptiesTheList) {
   EXPECT_EQ(timers_.armed, 2);
 }
 
+TEST_F(DiscLoaderTest, ADiscUnreadableWhenTheLoadTimerRunsOutIsTriedAgain) {
+  ASSERT_TRUE(loader_.PollPass());
+  Insert("/dev/sr0", TwoTrackDisc(3000));
+  ASSERT_TRUE(loader_.PollPass());
+  EXPECT_EQ(timers_.armed, 1);
+  Remove("/dev/sr0");  // the TOC cannot be read when the timer runs out
+  loader_.LoadTimerFired();
+  EXPECT_EQ(model_.RowCount(), 0);
+  Insert("/dev/sr0", TwoTrackDisc(3000));
+  ASSERT_TRUE(loader_.PollPass());
+  EXPECT_EQ(timers_.armed, 2);
+  loader_.LoadTimerFired();
+  EXPECT_EQ(model_.RowCount(), 2);
+}
+
 TEST_F(DiscLoaderTest, ManualLoadIsNotTakenForAnArrival) {
   Insert("/dev/sr0", TwoTrackDisc(3000));
   EXPECT_TRUE(loader_.LoadDrive(0));
@@ -164,6 +180,34 @@ TEST(DiscNamesOrder, SixOrdersAndCdTextFromAnImage) {
   const std::filesystem::path plain = folder.Write(
       "plain.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
   EXPECT_FALSE(ReadCdTextNames(plain.string()).has_value());
+}
+
+TEST(DiscLibrary, ReadsOnTwoThreadsAtOnceAllSucceed) {
+  // The poll worker reads the TOC while the GUI thread loads the disc; libcdio's
+  // cue-sheet parser is not safe for that on its own (reads failed, or the
+  // process ended in its logger).
+  testing::ScratchFolder folder;
+  folder.Write("disc.bin", std::string(2352 * 600, '\0'));
+  const std::string cue = folder.Write(
+      "disc.cue",
+      "TITLE \"Sheet Album\"\nFILE \"disc.bin\" BINARY\n"
+      "  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 01 00:04:00\n").string();
+  std::atomic<int> failed_tocs{0};
+  std::atomic<int> failed_names{0};
+  std::thread poller([&] {
+    for (int i = 0; i < 3000; ++i) {
+      const std::optional<DiscToc> toc = ReadDiscToc(cue);
+      if (!toc || toc->tracks.size() != 2) ++failed_tocs;
+    }
+  });
+  for (int i = 0; i < 3000; ++i) {
+    const std::optional<DiscInfo> names = ReadCdTextNames(cue);
+    if (!names || names->titles.size() != 2) ++failed_names;
+  }
+  poller.join();
+  EXPECT_EQ(failed_tocs, 0);
+  EXPECT_EQ(failed_names, 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsCatalogue.h"
@@ -97,6 +100,16 @@ CDRipDlg::Options RipOptions() {
   options.converter = TONECAST_FAKE_CONVERTER;
   options.watch_media = false;
   return options;
+}
+
+// A disc of `tracks` audio tracks of a minute each.
+cdaudio::DiscToc DiscOf(int tracks) {
+  cdaudio::DiscToc toc;
+  toc.first_track = 1;
+  toc.last_track = tracks;
+  for (int track = 1; track <= tracks; ++track) toc.tracks.push_back({track, (track - 1) * 4500, true});
+  toc.leadout_lsn = tracks * 4500;
+  return toc;
 }
 
 std::unique_ptr<config::ProfileList> LoadedProfiles() {
@@ -264,6 +277,74 @@ void RipPanelTest::pollingFollowsTheImageComingAndGoing() {
   QVERIFY(QFile::rename(cue + ".away", cue));
   QTRY_COMPARE_WITH_TIMEOUT(panel.Tracks().RowCount(), 2, 5000);
   QTRY_VERIFY(panel.RipButton()->isEnabled());
+}
+
+void RipPanelTest::trackTableChangesOnlyWhenItsViewIsTold() {
+  cdaudio::RipTrackModel tracks;
+  RipTrackTableModel table(tracks);
+  QTableView view;
+  view.setModel(&table);
+  view.show();
+  QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  auto load = [&tracks](int count) { tracks.Load(DiscOf(count), {}, "/disc.cue", {}); };
+  auto text = [&table](int row, int column) { return table.data(table.index(row, column), Qt::DisplayRole).toString(); };
+  // Each reset as the view saw it: the row count at its begin and at its end.
+  QList<QPair<int, int>> resets;
+  int count_before = -1;
+  connect(&table, &QAbstractItemModel::modelAboutToBeReset, [&] { count_before = table.rowCount(); });
+  connect(&table, &QAbstractItemModel::modelReset, [&] { resets.append({count_before, table.rowCount()}); });
+
+  load(3);
+  QTRY_COMPARE(resets.size(), 1);
+  QCOMPARE(table.rowCount(), 3);
+
+  // The disc poll replaces the list on its thread: the view keeps its three rows
+  // until the reset reaches the GUI thread, and is told the change from 3 to 5.
+  std::thread([&] { load(5); }).join();
+  QCOMPARE(tracks.RowCount(), 5);
+  QCOMPARE(table.rowCount(), 3);
+  QCOMPARE(text(2, RipTrackTableModel::kTitle), QStringLiteral("Track03"));
+  QTRY_COMPARE(table.rowCount(), 5);
+  QCOMPARE(resets.last(), qMakePair(3, 5));
+  QCOMPARE(text(4, RipTrackTableModel::kDuration), QStringLiteral("01:00"));
+
+  // A state set by the rip worker and the list emptied right after: the rows the
+  // view knows still answer, and the late state change of a row that is gone is
+  // dropped rather than reported for a row the view no longer has.
+  std::thread([&] {
+    tracks.SetState(4, "42%");
+    tracks.Clear();
+  }).join();
+  QCOMPARE(table.rowCount(), 5);
+  QCOMPARE(text(4, RipTrackTableModel::kTitle), QStringLiteral("Track05"));
+  QTRY_COMPARE(table.rowCount(), 0);
+  QCOMPARE(resets.last(), qMakePair(5, 0));
+
+  // Reloads, clears and progress from a worker while the view draws: the view
+  // ends with the list's rows and states.
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    for (int round = 0; round < 200; ++round) {
+      load(1 + round % 7);
+      for (int row = 0; row < 1 + round % 7; ++row) tracks.SetState(row, std::to_string(round % 100) + "%");
+      if (round % 3 == 0) tracks.Clear();
+    }
+    load(4);
+    tracks.SetState(3, "Completed");
+    finished = true;
+  });
+  while (!finished) {
+    view.viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+  worker.join();
+  QTRY_COMPARE(table.rowCount(), 4);
+  QTRY_COMPARE(text(3, RipTrackTableModel::kState), QStringLiteral("Completed"));
+
+  // A change made on the GUI thread itself is taken at once.
+  load(2);
+  QCOMPARE(table.rowCount(), 2);
+  QCOMPARE(resets.last(), qMakePair(4, 2));
 }
 
 void RipPanelTest::serverListAndCddbPageWriteTheirSettings() {

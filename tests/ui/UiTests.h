@@ -88,6 +88,7 @@ class RipPanelTest : public QObject {
   void imageRipWithCddbNamesPauseResumeAndStop();
   void lookupCancelLeavesTheDiscUnnamed();
   void pollingFollowsTheImageComingAndGoing();
+  void trackTableChangesOnlyWhenItsViewIsTold();
   void serverListAndCddbPageWriteTheirSettings();
   void functionSwitchIsRememberedAndTranslated();
   void keyboardReachesEveryControl();
