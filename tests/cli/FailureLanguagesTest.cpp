@@ -1,6 +1,6 @@
-// Why a cue sheet or a disc image cannot be read, in German and French: the
-// reasons the lower layers give as codes are worded by the program, and no
-// English is left in them.
+// Why a cue sheet, a disc image or an AccurateRip answer cannot be read, in
+// German and French: the reasons the lower layers give as codes are worded by
+// the program, and no English is left in them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/cdaudio/CueTestFiles.h"
+#include "tests/cdaudio/DiscImageFiles.h"
 #include "tests/support/RunWavecast.h"
 
 namespace {
@@ -29,6 +30,9 @@ TEST(FailureLanguages, ReasonsAreWordedWithoutEnglish) {
   write("d.bin", std::string(2352 * 10, 'x'));
   const std::string bad_time = write("time.cue", "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:99:00\n");
   const std::string no_index = write("index.cue", "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:20\n");
+  const std::string empty_answer = write("answer.bin", "");
+  const std::string image =
+      tonecast::cdaudio::testing::WriteDiscImage(folder.path(), "disc", {{true, 20000}}).string();
   const auto recorder = [](const std::string& cue) {
     return std::vector<std::string>{"recorders", "--no-system-drives", "--recorder", "image:" + cue + "?load"};
   };
@@ -51,6 +55,8 @@ TEST(FailureLanguages, ReasonsAreWordedWithoutEnglish) {
        bad_time + " ligne 3 : durée incorrecte 00:99:00\n", {" line ", "bad time"}},
       {recorder(no_index), no_index + ": Spur 1 hat kein gültiges INDEX 01\n",
        no_index + " : la piste 1 n'a pas d'INDEX 01 valide\n", {"track 1", "has no valid"}},
+      {{"rip", image, "--accuraterip", empty_answer}, "die AccurateRip-Antwort ist leer\n",
+       "la réponse AccurateRip est vide\n", {"answer is empty"}},
   };
   for (const Failure& failure : failures) {
     for (const auto& [lang, expected] : {std::pair{"de_DE.UTF-8", &failure.german}, {"fr_FR.UTF-8", &failure.french}}) {
