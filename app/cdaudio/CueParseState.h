@@ -28,16 +28,15 @@ struct CueParseState {
   // keywords only where they begin a line, or follow TRACK n.
   int line_tokens = 0;
   int first_token = 0;
-  // The token read last, as scanned (a quoted text without its quotes); empty for
-  // a line end. It lies in the scanner's buffer, which outlives the parse.
-  std::string_view token;
 };
 
 // Records the first fault of the parse; later ones only follow from it.
-void Fail(CueParseState& state, CueParseFault fault, std::string_view token = {});
+void Fail(CueParseState& state, CueParseFault fault);
 
 // Thrown by the scanner when it cannot go on (its fatal-error hook must not return).
-struct CueScannerFatal {};
+struct CueScannerFatal {
+  const char* message;
+};
 
 // Value of NUMBER tokens: decimal digits, saturated at INT32_MAX (never overflows).
 int32_t CueNumberValue(const char* digits, std::size_t length);

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <streambuf>
 #include <system_error>
-#include <utility>
 
 #include "app/cdaudio/CueParseState.h"
 #include "app/cdaudio/CueText.h"
@@ -111,16 +110,10 @@ void EchoRemarkStrayCharacters(std::string_view text, std::ostream& out) {
   }
 }
 
-void Fail(CueParseState& state, CueParseFault fault, std::string_view token) {
+void Fail(CueParseState& state, CueParseFault fault) {
   if (state.error->fault != CueParseFault::kNone) return;
   state.error->fault = fault;
   state.error->line = state.line;
-  // The token is shown on terminals: no control character of the sheet gets there.
-  std::string shown = CutToBytes(token, kCueErrorTokenBytes);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  state.error->token = std::move(shown);
 }
 
 void SetTrackEnds(CueSheet& sheet) {
@@ -194,7 +187,7 @@ int ParseSheetFrom(const std::filesystem::path& path, std::unique_ptr<CueSheet>&
     return 1;
   };
   try {
-    if (!StartSheet(path, slot)) return fail(CueParseFault::kOutOfMemory);
+    if (!StartSheet(path, slot)) return fail(CueParseFault::kTracksUnallocated);
     std::string storage;
     std::string_view bytes;
     switch (read_bytes(storage, bytes)) {
@@ -207,7 +200,7 @@ int ParseSheetFrom(const std::filesystem::path& path, std::unique_ptr<CueSheet>&
     }
     return ParseIntoSheet(bytes, *slot, messages, error);
   } catch (const std::bad_alloc&) {
-    return fail(CueParseFault::kOutOfMemory);
+    return fail(CueParseFault::kScannerOutOfMemory);
   }
 }
 

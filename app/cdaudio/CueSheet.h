@@ -104,27 +104,29 @@ struct CueSheet {
   std::vector<CueTrack> tracks;  // size() == capacity; the first track_count are valid
 };
 
-// Why a parse failed. The sheet's path is the caller's; line counts line ends
+// Why a parse failed. The sheet's path is the caller's; line counts the line ends
 // read before the fault (as the parser counts them).
 enum class CueParseFault {
   kNone,
-  kUnreadable,    // the file cannot be opened or read
-  kTooLarge,      // larger than kCueMaxFileBytes: not a cue sheet
-  kSyntax,        // token: the word where the grammar stopped ("" at a line end)
-  kTooDeep,       // the parser's stack would grow past its limit
-  kOutOfMemory,
-  kScannerFailed, // the scanner could not go on
+  kUnreadable,  // the file cannot be opened or read
+  kTooLarge,    // larger than kCueMaxFileBytes: not a cue sheet
+  kSyntax,
+  kTooDeep,     // the parser's stack would grow past its limit
+  kTracksUnallocated,      // the first track array
+  kMoreTracksUnallocated,  // growing the track array; the old one stays
+  // The scanner cannot go on:
+  kScannerOutOfMemory,
+  kScannerNoAction,
+  kScannerEndOfBufferMissed,
+  kScannerBufferOverflow,
+  kScannerInputFailed,
   kNoAudioTrack,
 };
 
 struct CueParseError {
   CueParseFault fault = CueParseFault::kNone;
   int line = 0;
-  std::string token;  // cut to kCueErrorTokenBytes
 };
-
-// An offending word is shown up to this many bytes (never inside a UTF-8 sequence).
-inline constexpr std::size_t kCueErrorTokenBytes = 64;
 
 // Where the parser's messages go: the remarks that `out` gets (stray characters,
 // the success line), and the fault of a failed parse, which the caller words.

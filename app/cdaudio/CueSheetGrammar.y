@@ -90,10 +90,10 @@ bool CompleteTrack(CueParseState* state) {
     sheet.capacity *= 2;
     return true;
   } catch (const std::bad_alloc&) {
-    Fail(*state, tonecast::cdaudio::CueParseFault::kOutOfMemory);
+    Fail(*state, tonecast::cdaudio::CueParseFault::kMoreTracksUnallocated);
     return false;
   } catch (const std::length_error&) {
-    Fail(*state, tonecast::cdaudio::CueParseFault::kOutOfMemory);
+    Fail(*state, tonecast::cdaudio::CueParseFault::kMoreTracksUnallocated);
     return false;
   }
 }
@@ -255,6 +255,6 @@ void cuesheet_error(yyscan_t, tonecast::cdaudio::detail::CueParseState* state,
   if (std::string_view(message) == "memory exhausted") {
     Fail(*state, tonecast::cdaudio::CueParseFault::kTooDeep);
   } else {
-    Fail(*state, tonecast::cdaudio::CueParseFault::kSyntax, state->token);
+    Fail(*state, tonecast::cdaudio::CueParseFault::kSyntax);
   }
 }

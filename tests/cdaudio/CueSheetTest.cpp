@@ -219,8 +219,7 @@ TEST(CueSheet, ReportsTheLineOfASyntaxError) {
   // The count is of line ends read before the fault, as the messages have always said.
   EXPECT_EQ(parsed.error.fault, CueParseFault::kSyntax);
   EXPECT_EQ(parsed.error.line, 3);
-  EXPECT_EQ(parsed.error.token, "CATALOG");
-  EXPECT_EQ(parsed.err, "Parse error on line 3: parse error at \"CATALOG\"");
+  EXPECT_EQ(parsed.err, "Parse error on line 3: parse error");
   EXPECT_EQ(parsed.out, "");
   // The slot keeps what was read up to the fault.
   ASSERT_NE(parsed.sheet, nullptr);
@@ -250,24 +249,6 @@ TEST(CueSheet, MissingOrOversizedFileFailsWithAMessage) {
   const auto good = folder.Write("good.cue", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
   EXPECT_EQ(ParseCueSheet(good, sheet, CueMessages{&out, &error}), 0);
   EXPECT_EQ(error.fault, CueParseFault::kNone);
-}
-
-TEST(CueSheet, OffendingTokenIsCutAndFreeOfControlCharacters) {
-  ScratchFolder folder;
-  // A quoted text where a number belongs: the token shown is the text, cut, with
-  // the terminal escape it holds made harmless.
-  const std::string text = "\x1b[2J" + std::string(200, 'x');
-  Parsed parsed = ParseText(folder, "TRACK \"" + text + "\" AUDIO\n");
-  EXPECT_EQ(parsed.result, 1);
-  EXPECT_EQ(parsed.error.fault, CueParseFault::kSyntax);
-  EXPECT_EQ(parsed.error.line, 0);
-  EXPECT_EQ(parsed.error.token, "?[2J" + std::string(kCueErrorTokenBytes - 4, 'x'));
-
-  // At a line end there is no token to show.
-  Parsed at_line_end = ParseText(folder, "TRACK 01\n");
-  EXPECT_EQ(at_line_end.error.fault, CueParseFault::kSyntax);
-  EXPECT_EQ(at_line_end.error.token, "");
-  EXPECT_EQ(at_line_end.err, "Parse error on line 1: parse error");
 }
 
 TEST(CueSheet, HugeNumbersSaturateInsteadOfOverflowing) {

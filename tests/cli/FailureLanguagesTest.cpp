@@ -43,13 +43,13 @@ TEST(FailureLanguages, ReasonsAreWordedWithoutEnglish) {
     std::vector<std::string> english;  // words of the English text that neither language shares
   };
   const std::vector<Failure> failures = {
-      {{"probe", syntax}, "Syntaxfehler in Zeile 1 bei \"x\"\n", "Erreur de syntaxe à la ligne 1 sur \"x\"\n",
+      {{"probe", syntax}, "Syntaxfehler in Zeile 1\n", "Erreur de syntaxe à la ligne 1\n",
        {"Parse error", "parse error"}},
       {{"probe", missing},
        "Die Cue-Datei " + missing + " kann nicht geöffnet werden\n",
        "Impossible d'ouvrir le fichier cue " + missing + "\n",
        {"Could not open"}},
-      {{"probe", data}, "Das Cue-Sheet enthält keine Audiospur\n",
+      {{"probe", data}, "Das Cue-Sheet enthält keinen Audiotitel\n",
        "La feuille de cue ne contient aucune piste audio\n", {"no audio track"}},
       {recorder(bad_time), bad_time + " Zeile 3: ungültige Zeitangabe 00:99:00\n",
        bad_time + " ligne 3 : durée incorrecte 00:99:00\n", {" line ", "bad time"}},
