@@ -41,11 +41,40 @@ enum ImageRecorderFault : int32_t {
   kImageSpecUnknownOption,    // subject: the option
   kImageSpecLoadNeedsMedium,  // subject: the spec
   kImageOutOfMemory,          // subject: the cue path
-  kImageUnreadable,           // subject: what is wrong with the image named by "load"
+  kImageUnreadable,           // the image named by "load": loadFault says why
 };
+// Why the image named by "load" cannot be read (fault kImageUnreadable); the
+// refusal's subject is the cue sheet or BIN concerned, `number` a line of the
+// sheet or a track, `detail` the word of the sheet at fault or the system's reason.
+enum ImageLoadFault : int32_t {
+  kImageLoadNone = 0,
+  kImageLoadCannotOpen,        // subject: the file; detail: the system's reason
+  kImageLoadSheetTooLarge,
+  kImageLoadLineTooLong,       // number: the line
+  kImageLoadSeveralFiles,      // number: the line
+  kImageLoadFileNotBinary,     // number: the line
+  kImageLoadBadTrackLine,      // number: the line
+  kImageLoadTrackNotRaw,       // number: the line; detail: the track type
+  kImageLoadBeforeTrack,       // number: the line; detail: INDEX or PREGAP
+  kImageLoadBadTime,           // number: the line; detail: the time
+  kImageLoadBadSession,        // number: the line
+  kImageLoadBadLeadOut,        // number: the line
+  kImageLoadNoFileOrTrack,
+  kImageLoadBinTooLarge,       // subject: the BIN
+  kImageLoadNoIndex01,         // number: the track
+  kImageLoadAddressesDecrease,
+  kImageLoadEmptyTrack,        // number: the track
+  kImageLoadPregapsTooLong,
+  kImageLoadCannotRead,        // subject: the BIN; detail: the system's reason
+  kImageLoadWorkFile,          // subject: the folder; detail: the system's reason
+};
+
 struct ImageRecorderRefusal {
   int32_t fault = kImageRecorderAdded;
   char subject[512] = {};  // NUL-terminated, cut to fit
+  int32_t loadFault = kImageLoadNone;
+  int32_t number = 0;
+  char detail[256] = {};  // NUL-terminated, cut to fit
 };
 
 // Adds an image recorder to the drives of the next scan; it gets the next letter

@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace tonecast::cdaudio;
-  std::string error;
+  AccurateRipAnswerError error;
   const auto answer = ParseAccurateRipAnswer(std::string_view(reinterpret_cast<const char*>(data), size), error);
   if (!answer) {
-    if (error.empty()) __builtin_trap();
+    if (error.fault == AccurateRipAnswerFault::kNone || error.offset > size) __builtin_trap();
     return 0;
   }
   std::size_t bytes = 0;

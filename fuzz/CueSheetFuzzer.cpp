@@ -35,7 +35,11 @@ bool TrackIsSane(const CueSheet& sheet, int32_t position) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::unique_ptr<CueSheet> sheet;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const int result = ParseCueSheetBytes(bytes, "/nonexistent/fuzz.cue", sheet, CueMessages::Discard());
+  CueParseError error;
+  const int result = ParseCueSheetBytes(bytes, "/nonexistent/fuzz.cue", sheet,
+                                        CueMessages{CueMessages::Discard().out, &error});
+  // Every failure says why, on a line of the sheet.
+  if ((result == 0) != (error.fault == CueParseFault::kNone) || error.line < 0) __builtin_trap();
   if (result == 0) {
     if (sheet->track_count < 1 || sheet->track_count >= sheet->capacity ||
         sheet->tracks.size() != static_cast<std::size_t>(sheet->capacity) ||

@@ -26,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tonecast::burnkit::ImageRecorderRefusal refusal;
   tonecast::burnkit::AddImageRecorder(("image:" + cue + "?load").c_str(), &refusal);
+  // An image that cannot be read always says why, and the word it names is safe to show.
+  const bool unreadable = refusal.fault == tonecast::burnkit::kImageUnreadable;
+  if (unreadable != (refusal.loadFault != tonecast::burnkit::kImageLoadNone)) __builtin_trap();
+  for (const char* c = refusal.detail; *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 && refusal.loadFault != tonecast::burnkit::kImageLoadWorkFile) {
+      __builtin_trap();
+    }
+  }
   tonecast::burnkit::RemoveImageRecorders();
   return 0;
 }

@@ -69,37 +69,27 @@ AccurateRipDiscIds ComputeAccurateRipDiscIds(std::span<const int32_t> track_star
   return ids;
 }
 
-std::optional<AccurateRipAnswer> ParseAccurateRipAnswer(std::string_view bytes, std::string& error) {
-  if (bytes.empty()) {
-    error = "the AccurateRip answer is empty";
+std::optional<AccurateRipAnswer> ParseAccurateRipAnswer(std::string_view bytes, AccurateRipAnswerError& error) {
+  const auto refuse = [&error](AccurateRipAnswerFault fault, std::size_t offset = 0) {
+    error = AccurateRipAnswerError{fault, offset};
     return std::nullopt;
-  }
-  if (bytes.size() > kMaxAccurateRipAnswerBytes) {
-    error = "the AccurateRip answer is too large to be one";
-    return std::nullopt;
-  }
+  };
+  error = AccurateRipAnswerError{};
+  if (bytes.empty()) return refuse(AccurateRipAnswerFault::kEmpty);
+  if (bytes.size() > kMaxAccurateRipAnswerBytes) return refuse(AccurateRipAnswerFault::kTooLarge);
   AccurateRipAnswer answer;
   std::size_t offset = 0;
   while (offset < bytes.size()) {
-    if (bytes.size() - offset < kBlockHeaderBytes) {
-      error = "the AccurateRip answer ends inside a block header at byte " + std::to_string(offset);
-      return std::nullopt;
-    }
+    if (bytes.size() - offset < kBlockHeaderBytes) return refuse(AccurateRipAnswerFault::kCutInBlockHeader, offset);
     AccurateRipBlock block;
     block.ids.track_count = static_cast<uint8_t>(bytes[offset]);
     block.ids.id1 = ReadLittleEndian32(bytes, offset + 1);
     block.ids.id2 = ReadLittleEndian32(bytes, offset + 5);
     block.ids.cddb_id = ReadLittleEndian32(bytes, offset + 9);
     offset += kBlockHeaderBytes;
-    if (block.ids.track_count == 0) {
-      error = "an AccurateRip block lists no tracks";
-      return std::nullopt;
-    }
+    if (block.ids.track_count == 0) return refuse(AccurateRipAnswerFault::kBlockWithoutTracks);
     const std::size_t entries_bytes = block.ids.track_count * kTrackEntryBytes;
-    if (bytes.size() - offset < entries_bytes) {
-      error = "the AccurateRip answer ends inside the track list of a block";
-      return std::nullopt;
-    }
+    if (bytes.size() - offset < entries_bytes) return refuse(AccurateRipAnswerFault::kCutInTrackList);
     block.tracks.reserve(block.ids.track_count);
     for (int track = 0; track < block.ids.track_count; ++track) {
       AccurateRipTrackEntry entry;

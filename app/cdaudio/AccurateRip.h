@@ -79,9 +79,23 @@ inline constexpr std::size_t kMaxAccurateRipAnswerBytes = 1 << 20;
 struct AccurateRipAnswer {
   std::vector<AccurateRipBlock> blocks;
 };
+// Why an answer file was refused; the program words it.
+enum class AccurateRipAnswerFault {
+  kNone,
+  kEmpty,
+  kTooLarge,
+  kCutInBlockHeader,  // offset: where the cut header starts
+  kBlockWithoutTracks,
+  kCutInTrackList,
+};
+struct AccurateRipAnswerError {
+  AccurateRipAnswerFault fault = AccurateRipAnswerFault::kNone;
+  std::size_t offset = 0;
+};
+
 // Parses the bytes of an answer file. Nullopt, with a reason, for an empty or
 // over-long file, a block with no tracks, or a block cut short.
-std::optional<AccurateRipAnswer> ParseAccurateRipAnswer(std::string_view bytes, std::string& error);
+std::optional<AccurateRipAnswer> ParseAccurateRipAnswer(std::string_view bytes, AccurateRipAnswerError& error);
 
 // The verdict for one track (1-based among the disc's audio tracks): the highest
 // confidence among the blocks of this disc whose checksum for the track equals v1

@@ -1,11 +1,30 @@
 #include "app/cdaudio/AccurateRipDisc.h"
 
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "app/cdaudio/DiscId.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/TextMarks.h"
 
 namespace tonecast::cdaudio {
+namespace {
+
+constexpr uint32_t kCannotReadAnswer = 37542;
+constexpr uint32_t kAnswerEmpty = 37543;
+constexpr uint32_t kAnswerTooLarge = 37544;
+constexpr uint32_t kAnswerCutInHeader = 37545;
+constexpr uint32_t kAnswerBlockWithoutTracks = 37546;
+constexpr uint32_t kAnswerCutInTrackList = 37547;
+
+std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
+  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
+}
+
+}  // namespace
 
 AccurateRipDiscIds AccurateRipIdsOf(const DiscToc& toc) {
   std::vector<int32_t> starts;
@@ -36,13 +55,25 @@ int AudioTrackPosition(const DiscToc& toc, int track_number) {
 std::optional<AccurateRipAnswer> ReadAccurateRipAnswer(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read the AccurateRip answer " + path;
+    error = Text(kCannotReadAnswer, {path});
     return std::nullopt;
   }
   std::string bytes(kMaxAccurateRipAnswerBytes + 1, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return ParseAccurateRipAnswer(bytes, error);
+  AccurateRipAnswerError refused;
+  std::optional<AccurateRipAnswer> answer = ParseAccurateRipAnswer(bytes, refused);
+  switch (refused.fault) {
+    case AccurateRipAnswerFault::kNone: break;
+    case AccurateRipAnswerFault::kEmpty: error = Text(kAnswerEmpty); break;
+    case AccurateRipAnswerFault::kTooLarge: error = Text(kAnswerTooLarge); break;
+    case AccurateRipAnswerFault::kCutInBlockHeader:
+      error = Text(kAnswerCutInHeader, {std::to_string(refused.offset)});
+      break;
+    case AccurateRipAnswerFault::kBlockWithoutTracks: error = Text(kAnswerBlockWithoutTracks); break;
+    case AccurateRipAnswerFault::kCutInTrackList: error = Text(kAnswerCutInTrackList); break;
+  }
+  return answer;
 }
 
 }  // namespace tonecast::cdaudio

@@ -119,4 +119,25 @@ inline constexpr uint32_t kImageSourceUnreadable = 37319;  // %1 the path, %2 th
 inline constexpr uint32_t kImageSourceShorter = 37320;     // %1 the path
 inline constexpr uint32_t kDataDiscCannotBeLaidOut = 36780;  // the command line's own text
 
+// Why the image named by "load" cannot be read.
+inline constexpr uint32_t kImageLoadCannotOpen = 37520;       // %1 the file
+inline constexpr uint32_t kImageLoadSheetTooLarge = 37521;    // %1 the cue path
+inline constexpr uint32_t kImageLoadLineTooLong = 37522;      // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadSeveralFiles = 37523;     // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadFileNotBinary = 37524;    // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadBadTrackLine = 37525;     // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadTrackNotRaw = 37526;      // %1 the cue path, %2 the line, %3 the type
+inline constexpr uint32_t kImageLoadBeforeTrack = 37527;      // %1 the cue path, %2 the line, %3 the keyword
+inline constexpr uint32_t kImageLoadBadTime = 37528;          // %1 the cue path, %2 the line, %3 the time
+inline constexpr uint32_t kImageLoadBadSession = 37529;       // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadBadLeadOut = 37530;       // %1 the cue path, %2 the line
+inline constexpr uint32_t kImageLoadNoFileOrTrack = 37531;    // %1 the cue path
+inline constexpr uint32_t kImageLoadBinTooLarge = 37532;      // %1 the BIN
+inline constexpr uint32_t kImageLoadNoIndex01 = 37533;        // %1 the cue path, %2 the track
+inline constexpr uint32_t kImageLoadAddressesDecrease = 37534;  // %1 the cue path
+inline constexpr uint32_t kImageLoadEmptyTrack = 37535;       // %1 the cue path, %2 the track
+inline constexpr uint32_t kImageLoadPregapsTooLong = 37536;   // %1 the cue path
+inline constexpr uint32_t kImageLoadCannotRead = 37537;       // %1 the BIN
+inline constexpr uint32_t kImageLoadWorkFile = 37538;         // %1 the folder, %2 the system's reason
+
 }  // namespace tonecast::cdaudio::burn_text

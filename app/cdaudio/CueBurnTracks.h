@@ -37,7 +37,7 @@ struct CueBurnTracks {
   std::string performer;
 };
 
-// Parser errors go to messages.err.
+// The parse fault goes to messages.error.
 CueBurnTracks ReadCueBurnTracks(const std::filesystem::path& sheet_path,
                                 const CueMessages& messages = CueMessages::Discard());
 

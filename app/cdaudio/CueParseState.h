@@ -14,7 +14,7 @@ namespace tonecast::cdaudio::detail {
 struct CueParseState {
   CueSheet* sheet = nullptr;
   std::ostream* out = nullptr;
-  std::ostream* err = nullptr;
+  CueParseError* error = nullptr;  // never null during a parse
   int line = 0;  // line ends read so far
   // Texts of STRING tokens; a token's value is its index here, because the
   // parser's value stack holds plain data only.
@@ -29,6 +29,9 @@ struct CueParseState {
   int line_tokens = 0;
   int first_token = 0;
 };
+
+// Records the first fault of the parse; later ones only follow from it.
+void Fail(CueParseState& state, CueParseFault fault);
 
 // Thrown by the scanner when it cannot go on (its fatal-error hook must not return).
 struct CueScannerFatal {

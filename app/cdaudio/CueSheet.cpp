@@ -110,6 +110,12 @@ void EchoRemarkStrayCharacters(std::string_view text, std::ostream& out) {
   }
 }
 
+void Fail(CueParseState& state, CueParseFault fault) {
+  if (state.error->fault != CueParseFault::kNone) return;
+  state.error->fault = fault;
+  state.error->line = state.line;
+}
+
 void SetTrackEnds(CueSheet& sheet) {
   for (int32_t i = 0; i < sheet.track_count; ++i) {
     CueTrack& track = sheet.tracks[static_cast<std::size_t>(i)];
@@ -126,15 +132,14 @@ void SetTrackEnds(CueSheet& sheet) {
 
 }  // namespace detail
 
-CueMessages CueMessages::Standard() { return CueMessages{&std::cout, &std::cerr}; }
+CueMessages CueMessages::Standard() { return CueMessages{&std::cout}; }
 
-CueMessages CueMessages::Discard() { return CueMessages{&DiscardStream(), &DiscardStream()}; }
+CueMessages CueMessages::Discard() { return CueMessages{&DiscardStream()}; }
 
 namespace {
 
 // A fresh sheet in the slot: titled by its path, with the first track array.
-bool StartSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
-                std::ostream& err) {
+bool StartSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot) {
   slot = std::make_unique<CueSheet>();
   slot->title = CutToCharacters(DecodeCueText(path.string()), kCueTextCharacters);
   try {
@@ -142,23 +147,26 @@ bool StartSheet(const std::filesystem::path& path, std::unique_ptr<CueSheet>& sl
     slot->capacity = kCueInitialTrackCapacity;
     return true;
   } catch (const std::bad_alloc&) {
-    err << "Could not allocate memory for tracks\n";
     return false;
   }
 }
 
-int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& messages) {
+int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& messages,
+                   CueParseError& error) {
   detail::CueParseState state;
   state.sheet = &sheet;
   state.out = messages.out;
-  state.err = messages.err;
+  state.error = &error;
   const int result = detail::RunCueParser(DecodeCueText(bytes), state);
   detail::SetTrackEnds(sheet);
-  if (result != 0) return result;
+  if (result != 0) {
+    detail::Fail(state, CueParseFault::kSyntax);  // kept when the parser said nothing
+    return result;
+  }
   const auto audio = std::find_if(sheet.tracks.begin(), sheet.tracks.begin() + sheet.track_count,
                                   [](const CueTrack& track) { return track.is_audio; });
   if (audio == sheet.tracks.begin() + sheet.track_count) {
-    *messages.err << "Cue sheet has no audio track\n";
+    detail::Fail(state, CueParseFault::kNoAudioTrack);
     return 1;
   }
   *messages.out << "yyparse() completed successfully!\n";
@@ -171,26 +179,28 @@ int ParseIntoSheet(std::string_view bytes, CueSheet& sheet, const CueMessages& m
 template <typename ReadBytes>
 int ParseSheetFrom(const std::filesystem::path& path, std::unique_ptr<CueSheet>& slot,
                    const CueMessages& messages, ReadBytes read_bytes) {
-  std::ostream& err = *messages.err;
+  CueParseError kept;  // when the caller keeps none
+  CueParseError& error = messages.error != nullptr ? *messages.error : kept;
+  error = CueParseError{};
+  const auto fail = [&error](CueParseFault fault) {
+    error.fault = fault;
+    return 1;
+  };
   try {
-    if (!StartSheet(path, slot, err)) return 1;
+    if (!StartSheet(path, slot)) return fail(CueParseFault::kTracksUnallocated);
     std::string storage;
     std::string_view bytes;
     switch (read_bytes(storage, bytes)) {
       case ReadResult::kOk:
         break;
       case ReadResult::kUnreadable:
-        err << "Could not open cuefile " << path.string() << "\n";
-        return 1;
+        return fail(CueParseFault::kUnreadable);
       case ReadResult::kTooLarge:
-        err << "Cue file " << path.string() << " is larger than " << kCueMaxFileBytes
-            << " bytes; not a cue sheet\n";
-        return 1;
+        return fail(CueParseFault::kTooLarge);
     }
-    return ParseIntoSheet(bytes, *slot, messages);
+    return ParseIntoSheet(bytes, *slot, messages, error);
   } catch (const std::bad_alloc&) {
-    err << "out of dynamic memory in yy_create_buffer()\n";
-    return 1;
+    return fail(CueParseFault::kScannerOutOfMemory);
   }
 }
 

@@ -104,14 +104,38 @@ struct CueSheet {
   std::vector<CueTrack> tracks;  // size() == capacity; the first track_count are valid
 };
 
-// Where the parser's messages go: the remarks that stdout gets (stray characters,
-// the success line) and the errors that stderr gets. Callers whose standard output
-// carries a protocol or JSON point `out` elsewhere.
+// Why a parse failed. The sheet's path is the caller's; line counts the line ends
+// read before the fault (as the parser counts them).
+enum class CueParseFault {
+  kNone,
+  kUnreadable,  // the file cannot be opened or read
+  kTooLarge,    // larger than kCueMaxFileBytes: not a cue sheet
+  kSyntax,
+  kTooDeep,     // the parser's stack would grow past its limit
+  kTracksUnallocated,      // the first track array
+  kMoreTracksUnallocated,  // growing the track array; the old one stays
+  // The scanner cannot go on:
+  kScannerOutOfMemory,
+  kScannerNoAction,
+  kScannerEndOfBufferMissed,
+  kScannerBufferOverflow,
+  kScannerInputFailed,
+  kNoAudioTrack,
+};
+
+struct CueParseError {
+  CueParseFault fault = CueParseFault::kNone;
+  int line = 0;
+};
+
+// Where the parser's messages go: the remarks that `out` gets (stray characters,
+// the success line), and the fault of a failed parse, which the caller words.
+// Callers whose standard output carries a protocol or JSON point `out` elsewhere.
 struct CueMessages {
   std::ostream* out;
-  std::ostream* err;
+  CueParseError* error = nullptr;  // set by every parse: kNone after a success
   static CueMessages Standard();
-  // Streams of the calling thread that keep nothing.
+  // A stream of the calling thread that keeps nothing; no fault kept.
   static CueMessages Discard();
 };
 

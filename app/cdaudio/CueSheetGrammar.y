@@ -4,6 +4,7 @@
 %{
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "app/cdaudio/CueParseState.h"
 #include "app/cdaudio/CueText.h"
@@ -89,10 +90,10 @@ bool CompleteTrack(CueParseState* state) {
     sheet.capacity *= 2;
     return true;
   } catch (const std::bad_alloc&) {
-    *state->err << "Could not allocate memory for more tracks!\n";
+    Fail(*state, tonecast::cdaudio::CueParseFault::kMoreTracksUnallocated);
     return false;
   } catch (const std::length_error&) {
-    *state->err << "Could not allocate memory for more tracks!\n";
+    Fail(*state, tonecast::cdaudio::CueParseFault::kMoreTracksUnallocated);
     return false;
   }
 }
@@ -250,7 +251,10 @@ track_line
 
 void cuesheet_error(yyscan_t, tonecast::cdaudio::detail::CueParseState* state,
                     const char* message) {
-  const std::string_view text(message);
-  const char* shown = text == "memory exhausted" ? "parser stack overflow" : "parse error";
-  *state->err << "Parse error on line " << state->line << ": " << shown << "\n";
+  // Bison says "memory exhausted" when its stack would outgrow YYMAXDEPTH.
+  if (std::string_view(message) == "memory exhausted") {
+    Fail(*state, tonecast::cdaudio::CueParseFault::kTooDeep);
+  } else {
+    Fail(*state, tonecast::cdaudio::CueParseFault::kSyntax);
+  }
 }

@@ -6,8 +6,8 @@
 
 namespace tonecast::cdaudio {
 
-// Empty for an added recorder. An image that "load" cannot read is told in the
-// loader's own words (a file, line or track detail).
+// Empty for an added recorder. An image that "load" cannot read is told with the
+// file, line or track the loader names.
 std::string ImageRecorderRefusalText(const burnkit::ImageRecorderRefusal& refusal);
 
 }  // namespace tonecast::cdaudio

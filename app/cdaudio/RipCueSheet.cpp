@@ -9,10 +9,15 @@
 #include <memory>
 
 #include "app/cdaudio/CdaSource.h"
+#include "app/config/LanguageManager.h"
+#include "app/config/TextMarks.h"
 #include "app/platform/AtomicFile.h"
 
 namespace tonecast::cdaudio {
 namespace {
+
+constexpr uint32_t kNothingRipped = 37540;
+constexpr uint32_t kCannotWriteSheet = 37541;
 
 std::string Quoted(std::string text) {
   for (char& c : text)
@@ -108,14 +113,14 @@ std::string WriteRipCueSheet(const std::string& device, const DiscToc& toc, cons
   cdio.reset();
   library.unlock();
   if (disc.tracks.empty()) {
-    error = "no track was ripped, so there is no cue sheet to write";
+    error = config::LanguageManager::Shared().GetString(kNothingRipped);
     return {};
   }
   std::string name = conversion::SanitizeFileName(names.album, naming);
   if (name.empty() || name == "." || name == "..") name = "unknown album";
   const std::filesystem::path path = folder / (name + ".cue");
   if (!platform::ReplaceFileAtomically(path, FormatRipCueSheet(disc))) {
-    error = "cannot write the cue sheet " + path.string();
+    error = config::FillTextMarks(config::LanguageManager::Shared().GetString(kCannotWriteSheet), {path.string()});
     return {};
   }
   return path.string();

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/config/LanguageManager.h"
+#include "app/config/TextMarks.h"
 #include "app/config/SettingsCatalogue.h"
 #include "app/conversion/ConversionCommand.h"
 #include "app/conversion/ConverterProcess.h"
@@ -18,9 +21,13 @@ constexpr uint32_t kFailText = 123;
 constexpr uint32_t kAbortText = 124;
 constexpr uint32_t kStopQuestion = 126;
 constexpr uint32_t kReRipQuestion = 32500;
+constexpr uint32_t kConverterNotStarted = 37510;
+constexpr uint32_t kConverterExitCode = 37511;
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
-std::string Text(uint32_t id) { return config::LanguageManager::Shared().GetString(id); }
+std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
+  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
+}
 
 std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
 
@@ -330,8 +337,8 @@ RipTrackOutcome RipSession::RipRow(int row) {
   // A converter that could not start, ended with a failure, or wrote "Error" failed the track.
   const bool completed = started && exit_code == 0 && !converter.error_word_seen();
   outcome.status = completed ? RipTrackStatus::kCompleted : RipTrackStatus::kFailed;
-  if (!started && outcome.error.empty()) outcome.error = "the converter could not be started: " + command.text;
-  if (!completed && outcome.error.empty()) outcome.error = "the converter ended with code " + std::to_string(exit_code);
+  if (!started && outcome.error.empty()) outcome.error = Text(kConverterNotStarted, {command.text});
+  if (!completed && outcome.error.empty()) outcome.error = Text(kConverterExitCode, {std::to_string(exit_code)});
   model_.SetState(row, Text(completed ? kCompletedText : kFailText));
   // Only a track that was ripped counts as ripped, so that a failed one is never
   // passed over as done when the user declines to rip done tracks again.

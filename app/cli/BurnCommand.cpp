@@ -26,6 +26,7 @@
 #include "app/cdaudio/CdaSource.h"
 #include "app/cdaudio/CompilationCdText.h"
 #include "app/cdaudio/CueBurnTracks.h"
+#include "app/cdaudio/CueParseErrorText.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cli/ArgumentParser.h"
 #include "app/cli/BurnTerminal.h"
@@ -260,8 +261,10 @@ bool AddSheetOfFiles(const std::string& sheetPath, cdaudio::CdCreatorList* list,
                      std::vector<std::optional<track_gap_t>>* gaps, cdaudio::CompilationText* sheetText, bool* added,
                      std::ostream& err) {
   *added = false;
+  cdaudio::CueParseError sheetError;
   const cdaudio::CueBurnTracks sheet =
-      cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &err});
+      cdaudio::ReadCueBurnTracks(sheetPath, cdaudio::CueMessages{cdaudio::CueMessages::Discard().out, &sheetError});
+  if (sheetError.fault != cdaudio::CueParseFault::kNone) err << cdaudio::CueParseErrorText(sheetPath, sheetError) << "\n";
   if (sheet.status == cdaudio::CueBurnStatus::kAudioFileMissing) {
     err << "wavecast burn: "
         << MessageText(message_text::kSheetTrackFileMissing, {sheetPath, std::to_string(sheet.problem_position)})

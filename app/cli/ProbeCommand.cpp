@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cdaudio/CueParseErrorText.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cdaudio/CueTrack.h"
 #include "app/cli/JsonWriter.h"
@@ -222,7 +223,8 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
   const std::vector<std::string>& paths = parsed.Operands();
 
   // The parser's remarks would mix with our output; its errors go to err.
-  const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &err};
+  cdaudio::CueParseError cue_error;
+  const cdaudio::CueMessages cue_messages{cdaudio::CueMessages::Discard().out, &cue_error};
   JsonWriter json(out);
   if (as_json) json.BeginArray();
   bool all_ok = true;
@@ -230,6 +232,7 @@ int RunProbe(std::span<const std::string> args, std::ostream& out, std::ostream&
     if (cdaudio::HasCueExtension(path)) {
       std::unique_ptr<CueSheet> sheet;
       const bool ok = cdaudio::ParseCueSheet(path, sheet, cue_messages) == 0;
+      if (!ok) err << cdaudio::CueParseErrorText(path, cue_error) << "\n";
       all_ok = all_ok && ok;
       if (as_json) {
         WriteSheetJson(json, path, *sheet, ok);

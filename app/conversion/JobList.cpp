@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/cdaudio/CueParseErrorText.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cdaudio/CueTrack.h"
 #include "app/conversion/MediaFileTypes.h"
@@ -127,8 +128,10 @@ int JobList::AddCueSheet(const std::string& path) {
   std::unique_ptr<cdaudio::CueSheet> sheet;
   // A sheet that cannot be parsed shows no message in the window; its parse errors
   // still reach standard error, its remarks go nowhere.
-  const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
+  cdaudio::CueParseError error;
+  const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &error};
   if (cdaudio::ParseCueSheet(path, sheet, messages) != 0) {
+    std::cerr << cdaudio::CueParseErrorText(path, error) << "\n";
     cdaudio::FreeCueSheet(sheet);
     return -1;
   }
@@ -160,8 +163,11 @@ JobList::PreparedRows JobList::PrepareRows(const std::string& path) {
       return prepared;
     }
     std::unique_ptr<cdaudio::CueSheet> sheet;
-    const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &std::cerr};
-    if (cdaudio::ParseCueSheet(path, sheet, messages) == 0) {
+    cdaudio::CueParseError error;
+    const cdaudio::CueMessages messages{cdaudio::CueMessages::Discard().out, &error};
+    if (cdaudio::ParseCueSheet(path, sheet, messages) != 0) {
+      std::cerr << cdaudio::CueParseErrorText(path, error) << "\n";
+    } else {
       for (int32_t position = 1; position <= sheet->track_count; ++position) {
         // Data tracks keep their place in the numbering but are no entries.
         if (!sheet->tracks[static_cast<std::size_t>(position - 1)].is_audio) continue;

@@ -286,12 +286,19 @@ void DeviceNameFromInquiry(const uint8_t* inquiry, char* name) {
 }
 
 int32_t AddImageRecorder(const char* spec, ImageRecorderRefusal* refusal) {
-  auto answer = [refusal](int32_t code, int32_t fault, const std::string& subject) {
+  const auto copy = [](char* to, size_t size, const std::string& text) {
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+  };
+  auto answer = [refusal, copy](int32_t code, int32_t fault, const std::string& subject,
+                                 const detail::ImageLoadError& load = {}) {
     if (refusal != nullptr) {
       refusal->fault = fault;
-      const size_t n = std::min(subject.size(), sizeof refusal->subject - 1);
-      std::memcpy(refusal->subject, subject.data(), n);
-      refusal->subject[n] = '\0';
+      copy(refusal->subject, sizeof refusal->subject, subject);
+      refusal->loadFault = load.fault;
+      refusal->number = load.number;
+      copy(refusal->detail, sizeof refusal->detail, load.detail);
     }
     return code;
   };
@@ -307,13 +314,13 @@ int32_t AddImageRecorder(const char* spec, ImageRecorderRefusal* refusal) {
     }
   }
   std::shared_ptr<detail::VirtualRecorder> recorder;
-  std::string reason;
+  detail::ImageLoadError reason;
   try {
     recorder = detail::VirtualRecorder::Create(options, &reason);
   } catch (const std::bad_alloc&) {
     return answer(E_OUTOFMEMORY, kImageOutOfMemory, options.cuePath);
   }
-  if (!recorder) return answer(E_FAIL, kImageUnreadable, reason);
+  if (!recorder) return answer(E_FAIL, kImageUnreadable, reason.subject, reason);
   std::lock_guard guard(registry.lock);
   registry.images.push_back(std::move(recorder));
   registry.scanned = false;

@@ -54,6 +54,7 @@ bool SectorStore::Open(std::string* error) {
     fd_ = OpenUnnamed(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
   }
   if (fd_ < 0) {
+    lastErrno_ = errno;
     *error = "cannot create a work file for the disc in " + folder_ + ": " + std::strerror(errno);
     return false;
   }
@@ -68,6 +69,7 @@ bool SectorStore::Write(int32_t lba, const uint8_t* raw, std::string* error) {
     const ssize_t n = ::pwrite(fd_, raw + done, kRawSectorSize - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      lastErrno_ = n < 0 ? errno : ENOSPC;
       *error = std::string("cannot write the disc's work file: ") + std::strerror(errno);
       return false;
     }

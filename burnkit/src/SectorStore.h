@@ -21,12 +21,15 @@ class SectorStore {
   void Read(int32_t lba, uint8_t* raw2352) const;
   void Clear();
   const std::string& folder() const { return folder_; }
+  // The errno of the last failed write, for callers that word the failure themselves.
+  int lastErrno() const { return lastErrno_; }
 
  private:
   bool Open(std::string* error);
 
   std::string folder_;
   int fd_ = -1;
+  int lastErrno_ = 0;
   int64_t sectors_ = 0;  // one past the highest sector written, counted from LBA -150
 };
 

@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "burnkit/ImageRecorder.h"
 #include "burnkit/src/SectorStore.h"
 
 namespace tonecast::burnkit::detail {
 
 enum class MediumKind { kNone, kCdr21, kCdr74, kCdr80, kCdrw, kCdrom };
+
+// Why an image could not be loaded: an ImageLoadFault and what it is about.
+struct ImageLoadError {
+  int32_t fault = kImageLoadNone;
+  int32_t number = 0;   // a line of the sheet, or a track
+  std::string subject;  // the cue sheet, the BIN or the work file's folder
+  std::string detail;   // the word of the sheet at fault, or the system's reason
+};
 
 struct VirtualTrack {
   int number = 0;
@@ -87,7 +96,7 @@ class VirtualDisc {
   static void RemoveImage(const std::string& cuePath);
   // Reads an image written by SaveImage (or a plain single-file BIN/CUE) as a
   // closed disc. kind chooses CD-R, CD-RW or CD-ROM.
-  bool LoadImage(const std::string& cuePath, MediumKind kind, std::string* error);
+  bool LoadImage(const std::string& cuePath, MediumKind kind, ImageLoadError* error);
 
  private:
   MediumKind kind_;

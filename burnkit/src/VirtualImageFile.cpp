@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "burnkit/src/AtomicFile.h"
 #include "burnkit/src/CdTextPackReader.h"
@@ -275,19 +276,17 @@ bool VirtualDisc::SaveImage(const std::string& cuePath, std::string* error) cons
   return true;
 }
 
-bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::string* error) {
-  std::ifstream in(cuePath, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + cuePath;
+bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, ImageLoadError* error) {
+  const auto fail = [error](int32_t fault, std::string subject, int32_t number = 0, std::string detail = {}) {
+    *error = ImageLoadError{fault, number, std::move(subject), std::move(detail)};
     return false;
-  }
+  };
+  std::ifstream in(cuePath, std::ios::binary);
+  if (!in) return fail(kImageLoadCannotOpen, cuePath);
   std::string content(kMaxCueBytes + 1, '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   content.resize(static_cast<size_t>(in.gcount()));
-  if (content.size() > kMaxCueBytes) {
-    *error = cuePath + " is too large for a cue sheet";
-    return false;
-  }
+  if (content.size() > kMaxCueBytes) return fail(kImageLoadSheetTooLarge, cuePath);
 
   struct PendingTrack {
     VirtualTrack track;
@@ -306,28 +305,24 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
   int lineNumber = 0;
   while (std::getline(lines, line)) {
     ++lineNumber;
-    const std::string where = cuePath + " line " + std::to_string(lineNumber) + ": ";
-    if (line.size() > kMaxLineLength) {
-      *error = where + "line too long";
-      return false;
-    }
+    const auto failOnLine = [&](int32_t fault, std::string word = {}) {
+      // The word is shown on terminals: no control character of the sheet gets there.
+      for (char& c : word) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+      }
+      return fail(fault, cuePath, lineNumber, std::move(word));
+    };
+    if (line.size() > kMaxLineLength) return failOnLine(kImageLoadLineTooLong);
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     const std::string& keyword = words[0];
     if (keyword == "FILE") {
-      if (!binName.empty()) {
-        *error = where + "only single-file images can be loaded";
-        return false;
-      }
-      if (words.size() < 3 || words[2] != "BINARY") {
-        *error = where + "FILE must name a BINARY file";
-        return false;
-      }
+      if (!binName.empty()) return failOnLine(kImageLoadSeveralFiles);
+      if (words.size() < 3 || words[2] != "BINARY") return failOnLine(kImageLoadFileNotBinary);
       binName = words[1];
     } else if (keyword == "TRACK") {
       if (words.size() < 3 || pending.size() >= static_cast<size_t>(kMaxTracks)) {
-        *error = where + "bad or too many TRACK lines";
-        return false;
+        return failOnLine(kImageLoadBadTrackLine);
       }
       PendingTrack next;
       next.track.number = static_cast<int>(pending.size()) + 1;
@@ -342,23 +337,16 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
         next.track.control = 4;
         next.track.dataMode = 2;
       } else {
-        *error = where + "track type " + words[2] + " is not a raw 2352-byte type";
-        return false;
+        return failOnLine(kImageLoadTrackNotRaw, words[2]);
       }
       pending.push_back(next);
     } else if (keyword == "INDEX" || keyword == "PREGAP") {
-      if (pending.empty()) {
-        *error = where + keyword + " before TRACK";
-        return false;
-      }
+      if (pending.empty()) return failOnLine(kImageLoadBeforeTrack, keyword);
       const std::string& value = words.size() >= (keyword == "INDEX" ? 3u : 2u)
                                      ? words[keyword == "INDEX" ? 2 : 1]
                                      : std::string();
       int32_t sectors = 0;
-      if (!ParseMsf(value, &sectors)) {
-        *error = where + "bad time " + value;
-        return false;
-      }
+      if (!ParseMsf(value, &sectors)) return failOnLine(kImageLoadBadTime, value);
       if (keyword == "PREGAP") {
         pending.back().pregap = sectors;
       } else if (words[1] == "00") {
@@ -373,45 +361,29 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
     } else if (keyword == "REM" && words.size() >= 3 && words[1] == "SESSION") {
       int number = 0;
       std::from_chars(words[2].data(), words[2].data() + words[2].size(), number);
-      if (number < 1 || number > kMaxTracks) {
-        *error = where + "bad session number";
-        return false;
-      }
+      if (number < 1 || number > kMaxTracks) return failOnLine(kImageLoadBadSession);
       session = number;
     } else if (keyword == "REM" && words.size() >= 3 && words[1] == "LEADOUT") {
       int32_t sectors = 0;
-      if (!ParseMsf(words[2], &sectors)) {
-        *error = where + "bad lead-out time";
-        return false;
-      }
+      if (!ParseMsf(words[2], &sectors)) return failOnLine(kImageLoadBadLeadOut);
       leadOuts.emplace_back(session, sectors);
     } else if (keyword == "REM" && words.size() >= 3 && words[1] == "DISC" &&
                words[2] == "APPENDABLE") {
       appendable = true;
     }
   }
-  if (binName.empty() || pending.empty()) {
-    *error = cuePath + ": no FILE or no TRACK";
-    return false;
-  }
+  if (binName.empty() || pending.empty()) return fail(kImageLoadNoFileOrTrack, cuePath);
   const std::string binPath = binName[0] == '/' ? binName : FolderOf(cuePath) + "/" + binName;
   struct stat info {};
-  if (::stat(binPath.c_str(), &info) != 0) {
-    *error = "cannot open " + binPath;
-    return false;
-  }
+  if (::stat(binPath.c_str(), &info) != 0) return fail(kImageLoadCannotOpen, binPath);
   const int64_t fileSectors = static_cast<int64_t>(info.st_size) / kRawSectorSize;
-  if (fileSectors > kMaxImageSectors) {
-    *error = binPath + " is larger than a CD";
-    return false;
-  }
+  if (fileSectors > kMaxImageSectors) return fail(kImageLoadBinTooLarge, binPath);
 
   std::vector<VirtualTrack> tracks;
   int32_t inserted = 0;  // PREGAP sectors that are not in the file
   for (PendingTrack& entry : pending) {
     if (entry.index1 < 0 || entry.index1 > fileSectors) {
-      *error = cuePath + ": track " + std::to_string(entry.track.number) + " has no valid INDEX 01";
-      return false;
+      return fail(kImageLoadNoIndex01, cuePath, entry.track.number);
     }
     inserted += entry.pregap;
     entry.track.start = entry.index1 + inserted;
@@ -421,8 +393,7 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
       entry.track.pregapStart = -150;
     }
     if (!tracks.empty() && entry.track.start <= tracks.back().start) {
-      *error = cuePath + ": track addresses do not increase";
-      return false;
+      return fail(kImageLoadAddressesDecrease, cuePath);
     }
     tracks.push_back(entry.track);
   }
@@ -434,23 +405,14 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
     if (i + 1 < tracks.size() && tracks[i + 1].session == tracks[i].session) {
       end = tracks[i + 1].pregapStart;
     }
-    if (end <= tracks[i].start) {
-      *error = cuePath + ": track " + std::to_string(tracks[i].number) + " is empty";
-      return false;
-    }
+    if (end <= tracks[i].start) return fail(kImageLoadEmptyTrack, cuePath, tracks[i].number);
     tracks[i].length = end - tracks[i].start;
   }
 
-  if (fileSectors + inserted > kMaxImageSectors) {
-    *error = cuePath + ": the pregaps make the disc longer than a CD";
-    return false;
-  }
+  if (fileSectors + inserted > kMaxImageSectors) return fail(kImageLoadPregapsTooLong, cuePath);
   VirtualDisc loaded(kind, sectors_.folder());
   std::ifstream bin(binPath, std::ios::binary);
-  if (!bin) {
-    *error = "cannot open " + binPath;
-    return false;
-  }
+  if (!bin) return fail(kImageLoadCannotOpen, binPath);
   // File sectors go in order; PREGAP sectors of a track are silence before its INDEX 01.
   int32_t fileOffset = 0;
   int32_t shift = 0;
@@ -458,12 +420,10 @@ bool VirtualDisc::LoadImage(const std::string& cuePath, MediumKind kind, std::st
     const int32_t untilFile = i < pending.size() ? pending[i].index1 : static_cast<int32_t>(fileSectors);
     uint8_t raw[kRawSectorSize];
     for (; fileOffset < untilFile; ++fileOffset) {
-      if (!bin.read(reinterpret_cast<char*>(raw), kRawSectorSize)) {
-        *error = "cannot read " + binPath;
-        return false;
-      }
-      if (!loaded.sectors_.Write(fileOffset + shift, raw, error)) {
-        return false;
+      if (!bin.read(reinterpret_cast<char*>(raw), kRawSectorSize)) return fail(kImageLoadCannotRead, binPath);
+      std::string storeError;  // the store's own words; the program words the errno
+      if (!loaded.sectors_.Write(fileOffset + shift, raw, &storeError)) {
+        return fail(kImageLoadWorkFile, loaded.sectors_.folder(), 0, std::strerror(loaded.sectors_.lastErrno()));
       }
     }
     if (i < pending.size()) shift += pending[i].pregap;

@@ -28,7 +28,7 @@ uint8_t BlockTypeValid(int type) {
 }  // namespace
 
 std::shared_ptr<VirtualRecorder> VirtualRecorder::Create(const VirtualOptions& options,
-                                                         std::string* error) {
+                                                         ImageLoadError* error) {
   auto recorder = std::make_shared<VirtualRecorder>(options);
   if (options.load) {
     if (!recorder->disc_.LoadImage(options.cuePath, options.medium, error)) {

@@ -44,7 +44,7 @@ class VirtualRecorder {
  public:
   // Null with a reason when the image to load cannot be read.
   static std::shared_ptr<VirtualRecorder> Create(const VirtualOptions& options,
-                                                 std::string* error);
+                                                 ImageLoadError* error);
   explicit VirtualRecorder(const VirtualOptions& options);
 
   ScsiReply Execute(const SCSICMD& command);

@@ -391,16 +391,20 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
   TempFolder folder;
   struct Case {
     const char* cue;
-    const char* reason;
+    int32_t loadFault;
+    int32_t number;      // the line or track named
+    const char* detail;  // the word named
   };
   const Case cases[] = {
-      {"TRACK 01 AUDIO\n", "no FILE"},
-      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", "cannot open"},
-      {"FILE \"x.bin\" WAVE\n", "BINARY"},
-      {"FILE \"d.bin\" BINARY\n  TRACK 01 MODE1/2048\n", "not a raw"},
-      {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:99:00\n", "bad time"},
+      {"TRACK 01 AUDIO\n", kImageLoadNoFileOrTrack, 0, ""},
+      {"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", kImageLoadCannotOpen, 0, ""},
+      {"FILE \"x.bin\" WAVE\n", kImageLoadFileNotBinary, 1, ""},
+      {"FILE \"d.bin\" BINARY\n  TRACK 01 MODE1/2048\n", kImageLoadTrackNotRaw, 2, "MODE1/2048"},
+      {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:99:00\n", kImageLoadBadTime, 3, "00:99:00"},
+      {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 \x1b[2J\n", kImageLoadBadTime, 3, "?[2J"},
       {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
-       "    INDEX 01 00:00:00\n", "do not increase"},
+       "    INDEX 01 00:00:00\n", kImageLoadAddressesDecrease, 0, ""},
+      {"FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:20\n", kImageLoadNoIndex01, 1, ""},
   };
   std::string longPregaps = "FILE \"d.bin\" BINARY\n";
   for (int track = 1; track <= 3; ++track) {
@@ -408,7 +412,7 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
                    std::to_string(track) + "\n";
   }
   std::vector<Case> all(std::begin(cases), std::end(cases));
-  all.push_back({longPregaps.c_str(), "longer than a CD"});
+  all.push_back({longPregaps.c_str(), kImageLoadPregapsTooLong, 0, ""});
   std::ofstream(folder.File("d.bin"), std::ios::binary) << std::string(2352 * 10, 'x');
   for (const Case& c : all) {
     SCOPED_TRACE(c.cue);
@@ -417,7 +421,12 @@ TEST(VirtualRecorderBurn, BrokenImagesAreRefusedWithAReason) {
     const std::string spec = "image:" + folder.File("bad.cue") + "?load";
     EXPECT_EQ(AddImageRecorder(spec.c_str(), &refusal), E_FAIL);
     EXPECT_EQ(refusal.fault, kImageUnreadable);
-    EXPECT_NE(std::string(refusal.subject).find(c.reason), std::string::npos) << refusal.subject;
+    EXPECT_EQ(refusal.loadFault, c.loadFault);
+    EXPECT_EQ(refusal.number, c.number);
+    EXPECT_STREQ(refusal.detail, c.detail);
+    // The file concerned: the sheet, or the BIN it names.
+    const std::string file = c.loadFault == kImageLoadCannotOpen ? folder.File("x.bin") : folder.File("bad.cue");
+    EXPECT_EQ(std::string(refusal.subject), file);
   }
   // A malformed spec says what is wrong and with which part, for the program to word.
   struct SpecCase {

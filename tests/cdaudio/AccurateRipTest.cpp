@@ -99,9 +99,9 @@ TEST(AccurateRipAnswer, TracksAreJudgedAgainstTheBlocksOfThisDiscOnly) {
   const std::string bytes = Block(disc, {{12, 0x11111111, 0}, {7, 0x22222222, 0}}) +
                             Block(disc, {{30, 0x11111111, 0}, {2, 0x33333333, 0}}) +
                             Block(other, {{99, 0x44444444, 0}, {99, 0x55555555, 0}});
-  std::string error;
+  AccurateRipAnswerError error;
   const auto answer = ParseAccurateRipAnswer(bytes, error);
-  ASSERT_TRUE(answer) << error;
+  ASSERT_TRUE(answer) << static_cast<int>(error.fault);
   ASSERT_EQ(answer->blocks.size(), 3U);
 
   struct Case {
@@ -128,19 +128,27 @@ TEST(AccurateRipAnswer, TracksAreJudgedAgainstTheBlocksOfThisDiscOnly) {
 TEST(AccurateRipAnswer, DamagedFilesAreRefusedWithAReason) {
   const AccurateRipDiscIds disc{2, 1, 2, 3};
   const std::string good = Block(disc, {{1, 1, 1}, {1, 2, 2}});
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "empty"},
-      {good.substr(0, 12), "block header"},
-      {good.substr(0, good.size() - 1), "track list"},
-      {good + good.substr(0, 20), "track list"},
-      {Block({0, 1, 2, 3}, {}), "no tracks"},
-      {std::string(kMaxAccurateRipAnswerBytes + 1, '\x01'), "too large"},
+  using Fault = AccurateRipAnswerFault;
+  struct Case {
+    std::string bytes;
+    Fault fault;
+    std::size_t offset;
   };
-  for (const auto& [bytes, reason] : cases) {
-    SCOPED_TRACE(reason);
-    std::string error;
-    EXPECT_FALSE(ParseAccurateRipAnswer(bytes, error));
-    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  const std::vector<Case> cases = {
+      {"", Fault::kEmpty, 0},
+      {good.substr(0, 12), Fault::kCutInBlockHeader, 0},
+      {good.substr(0, good.size() - 1), Fault::kCutInTrackList, 0},
+      {good + good.substr(0, 20), Fault::kCutInTrackList, 0},
+      {good + good.substr(0, 5), Fault::kCutInBlockHeader, good.size()},
+      {Block({0, 1, 2, 3}, {}), Fault::kBlockWithoutTracks, 0},
+      {std::string(kMaxAccurateRipAnswerBytes + 1, '\x01'), Fault::kTooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    AccurateRipAnswerError error;
+    EXPECT_FALSE(ParseAccurateRipAnswer(c.bytes, error));
+    EXPECT_EQ(error.fault, c.fault);
+    EXPECT_EQ(error.offset, c.offset);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cdaudio/CueParseErrorText.h"
 #include "app/cdaudio/CueSheet.h"
 #include "app/cdaudio/CueTrack.h"
 #include "tests/cdaudio/CueTestFiles.h"
@@ -204,10 +205,11 @@ TEST_P(RealWorldCueSheet, GivesTracksFilesStartsEndsAndTexts) {
   const auto sheet_path = folder.Write("sheet.cue", c.text);
   for (const ExpectedTrack& track : c.tracks) folder.Write(track.file, "audio");
 
-  std::ostringstream out, err;
+  std::ostringstream out;
+  CueParseError error;
   std::unique_ptr<CueSheet> sheet;
-  ASSERT_EQ(ParseCueSheet(sheet_path, sheet, CueMessages{&out, &err}), 0) << err.str();
-  EXPECT_EQ(err.str(), "");
+  ASSERT_EQ(ParseCueSheet(sheet_path, sheet, CueMessages{&out, &error}), 0) << error.line;
+  EXPECT_EQ(error.fault, CueParseFault::kNone);
   ASSERT_EQ(sheet->track_count, static_cast<int32_t>(c.tracks.size()));
 
   for (std::size_t i = 0; i < c.tracks.size(); ++i) {
@@ -242,12 +244,14 @@ INSTANTIATE_TEST_SUITE_P(Sheets, RealWorldCueSheet, ::testing::ValuesIn(Sheets()
 
 TEST(RealWorldCueSheet, SheetWithoutAudioTrackIsRefusedWithThatReason) {
   ScratchFolder folder;
-  std::ostringstream out, err;
+  std::ostringstream out;
+  CueParseError error;
   std::unique_ptr<CueSheet> sheet;
   const auto path = folder.Write("data.cue", "FILE \"data.bin\" BINARY\nTRACK 01 MODE1/2048\n"
                                              "INDEX 01 00:00:00\nTRACK 02 MODE2/2352\nINDEX 01 10:00:00\n");
-  EXPECT_EQ(ParseCueSheet(path, sheet, CueMessages{&out, &err}), 1);
-  EXPECT_EQ(err.str(), "Cue sheet has no audio track\n");
+  EXPECT_EQ(ParseCueSheet(path, sheet, CueMessages{&out, &error}), 1);
+  EXPECT_EQ(error.fault, CueParseFault::kNoAudioTrack);
+  EXPECT_EQ(CueParseErrorText(path, error), "Cue sheet has no audio track");
   EXPECT_EQ(out.str(), "");
 }
 

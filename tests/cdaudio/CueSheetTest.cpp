@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/cdaudio/CueParseErrorText.h"
 #include "app/cdaudio/CueText.h"
 #include "tests/cdaudio/CueTestFiles.h"
 
@@ -18,16 +19,18 @@ struct Parsed {
   int result = -1;
   std::unique_ptr<CueSheet> sheet;
   std::string out;
-  std::string err;
+  CueParseError error;
+  std::string err;  // the error as worded for the user (English)
 };
 
 Parsed ParseText(const ScratchFolder& folder, std::string_view text,
                  const std::string& name = "album.cue") {
   Parsed parsed;
-  std::ostringstream out, err;
-  parsed.result = ParseCueSheet(folder.Write(name, text), parsed.sheet, CueMessages{&out, &err});
+  std::ostringstream out;
+  const auto path = folder.Write(name, text);
+  parsed.result = ParseCueSheet(path, parsed.sheet, CueMessages{&out, &parsed.error});
   parsed.out = out.str();
-  parsed.err = err.str();
+  parsed.err = CueParseErrorText(path, parsed.error);
   return parsed;
 }
 
@@ -88,6 +91,7 @@ TEST_P(CueSheetSyntax, AcceptsOrRefuses) {
   ScratchFolder folder;
   Parsed parsed = ParseText(folder, GetParam().text);
   EXPECT_EQ(parsed.result, GetParam().accepted ? 0 : 1) << parsed.err;
+  EXPECT_EQ(parsed.error.fault, GetParam().accepted ? CueParseFault::kNone : CueParseFault::kSyntax);
   if (!GetParam().accepted) {
     EXPECT_NE(parsed.err.find("Parse error on line "), std::string::npos) << parsed.err;
   }
@@ -213,7 +217,9 @@ TEST(CueSheet, ReportsTheLineOfASyntaxError) {
   Parsed parsed = ParseText(folder, "TITLE x\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nCATALOG 0724384260958\n");
   EXPECT_EQ(parsed.result, 1);
   // The count is of line ends read before the fault, as the messages have always said.
-  EXPECT_EQ(parsed.err, "Parse error on line 3: parse error\n");
+  EXPECT_EQ(parsed.error.fault, CueParseFault::kSyntax);
+  EXPECT_EQ(parsed.error.line, 3);
+  EXPECT_EQ(parsed.err, "Parse error on line 3: parse error");
   EXPECT_EQ(parsed.out, "");
   // The slot keeps what was read up to the fault.
   ASSERT_NE(parsed.sheet, nullptr);
@@ -223,20 +229,26 @@ TEST(CueSheet, ReportsTheLineOfASyntaxError) {
 TEST(CueSheet, MissingOrOversizedFileFailsWithAMessage) {
   ScratchFolder folder;
   std::unique_ptr<CueSheet> sheet;
-  std::ostringstream out, err;
+  std::ostringstream out;
+  CueParseError error;
   const auto missing = folder.path() / "none.cue";
-  EXPECT_EQ(ParseCueSheet(missing, sheet, CueMessages{&out, &err}), 1);
-  EXPECT_EQ(err.str(), "Could not open cuefile " + missing.string() + "\n");
+  EXPECT_EQ(ParseCueSheet(missing, sheet, CueMessages{&out, &error}), 1);
+  EXPECT_EQ(error.fault, CueParseFault::kUnreadable);
+  EXPECT_EQ(CueParseErrorText(missing, error), "Could not open cuefile " + missing.string());
   ASSERT_NE(sheet, nullptr);
 
-  err.str("");
   const auto huge = folder.Write("huge.cue", std::string(kCueMaxFileBytes + 1, 'a'));
-  EXPECT_EQ(ParseCueSheet(huge, sheet, CueMessages{&out, &err}), 1);
-  EXPECT_NE(err.str().find("huge.cue"), std::string::npos);
+  EXPECT_EQ(ParseCueSheet(huge, sheet, CueMessages{&out, &error}), 1);
+  EXPECT_EQ(error.fault, CueParseFault::kTooLarge);
+  EXPECT_NE(CueParseErrorText(huge, error).find("huge.cue"), std::string::npos);
 
-  err.str("");
-  EXPECT_EQ(ParseCueSheet(folder.path(), sheet, CueMessages{&out, &err}), 1);  // a folder
-  EXPECT_NE(err.str().find("Could not open cuefile"), std::string::npos);
+  EXPECT_EQ(ParseCueSheet(folder.path(), sheet, CueMessages{&out, &error}), 1);  // a folder
+  EXPECT_EQ(error.fault, CueParseFault::kUnreadable);
+
+  // A later success leaves no fault behind.
+  const auto good = folder.Write("good.cue", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  EXPECT_EQ(ParseCueSheet(good, sheet, CueMessages{&out, &error}), 0);
+  EXPECT_EQ(error.fault, CueParseFault::kNone);
 }
 
 TEST(CueSheet, HugeNumbersSaturateInsteadOfOverflowing) {
