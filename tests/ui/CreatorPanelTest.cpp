@@ -251,14 +251,14 @@ void CreatorPanelTest::tooSmallDiscWaitsForABiggerOne() {
   QVERIFY2(title.contains(QStringLiteral("[%1] TONECAST IMAGE RECORDER").arg(letter)), qPrintable(title));
   QVERIFY(started);
   QVERIFY(panel.Busy());
-  QTRY_VERIFY(panel.MediaPollPaused());  // the burn's worker holds the poll's pause
+  QVERIFY(panel.MediaPollPaused());  // the burn's worker holds the pause its checks took
   QVERIFY(!panel.WaitingView()->Dialog()->isVisible());
   // The burn went on; it is stopped here, a whole burn of it proves nothing more.
   prompt.answers = {true};
   QVERIFY(panel.StopBurn());
   QVERIFY(panel.WaitForBurnEnd(60000));
   QVERIFY(panel.Outcome().stopped);
-  QTRY_VERIFY(!panel.MediaPollPaused());  // once the end has reached the panel
+  QVERIFY(!panel.MediaPollPaused());  // the end has reached the panel
   // The bigger disc is in: the bar is no longer red.
   QTRY_VERIFY2(panel.CapacityBar()->format().contains(QStringLiteral("of 80.0")), qPrintable(panel.CapacityBar()->format()));
   QVERIFY(panel.CapacityBar()->property("level").toString() != QStringLiteral("over"));
