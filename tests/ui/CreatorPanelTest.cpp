@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -16,6 +15,7 @@
 #include "app/cdaudio/DiscToc.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
+#include "app/conversion/ProcessRunner.h"
 #include "app/ui/CdFunctionIds.h"
 #include "app/ui/CreatorPanel.h"
 #include "app/ui/EraseRewritableDiscDlg.h"
@@ -57,12 +57,16 @@ QString CdrLine(uint32_t state) {
 }
 
 // `seconds` of silence at a low rate, made by the outside ffmpeg (a long compilation
-// in a small file).
+// in a small file). Started through our process runner: QProcess forks, which the
+// ThreadSanitizer runtime does not survive in a process with threads.
 bool MakeSilence(const QString& path, int seconds) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t",
-                                         QString::number(seconds), "-c:a", "flac", path});
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+  conversion::ProcessRunner ffmpeg;
+  if (ffmpeg.Run(conversion::CommandLineFromArguments({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                       "anullsrc=r=8000:cl=mono", "-t", std::to_string(seconds),
+                                                       "-c:a", "flac", FromQt(path)})) != 1) {
+    return false;
+  }
+  return ffmpeg.WaitForExit(std::chrono::seconds(60)) && ffmpeg.ExitCode() == 0;
 }
 
 }  // namespace
