@@ -187,9 +187,9 @@ void CdBurnProcedure::Eject() {
 
 bool CdBurnProcedure::Start() {
   if (busy_.load()) return false;
-  // The checks below already ask the drive, here on the caller's thread; the run
-  // takes its own hold before this one goes.
-  const MediaPollPause::Hold poll_paused(choices_.poll_pause);
+  // The checks below already ask the drive, here on the caller's thread; the same
+  // hold passes to the run, so that no poll pass slips in between.
+  MediaPollPause::Hold poll_paused(choices_.poll_pause);
   if (!CheckAtStart()) return false;
   {
     const conversion::JobList::LockedRows rows = list_.Jobs().LockRows();
@@ -205,7 +205,7 @@ bool CdBurnProcedure::Start() {
   stop_requested_ = false;
   busy_ = true;
   Wait();  // the worker of an earlier burn has ended (the procedure was not busy)
-  worker_ = std::thread([this] { Run(); });
+  worker_ = std::thread([this, hold = std::move(poll_paused)]() mutable { Run(std::move(hold)); });
   return true;
 }
 
@@ -285,9 +285,7 @@ bool CdBurnProcedure::PrepareTemporaryFolder() {
   return false;
 }
 
-void CdBurnProcedure::Run() {
-  busy_ = true;
-  MediaPollPause::Hold poll_paused(choices_.poll_pause);
+void CdBurnProcedure::Run(MediaPollPause::Hold poll_paused) {
   const bool encode = list_.Count() > 0;
   const bool data_compilation = encode && choices_.kind == CompilationKind::kDataDisc;
   data_tree_ = choices_.data_tree;

@@ -105,8 +105,6 @@ class CdBurnProcedure {
   bool Start();
   // Waits for the worker to end.
   void Wait();
-  // The procedure on the calling thread (Start's worker runs this).
-  void Run();
   bool Busy() const { return busy_.load(); }
 
   // Stop as the desktop's Stop command does: asks first (while encoding, while
@@ -122,6 +120,8 @@ class CdBurnProcedure {
   class NotificationReplies;
   enum class CopyResult { kSucceeded, kFailed, kCancelled, kStoppedDuringBurn };
 
+  // The procedure on Start's worker, holding the poll's pause Start took.
+  void Run(MediaPollPause::Hold poll_paused);
   bool CheckAtStart();
   bool AnySourceOnRecorderDrive();
   bool PrepareTemporaryFolder();

@@ -281,7 +281,10 @@ void CCreatorPanel::WatchChosenRecorder() {
 }
 
 void CCreatorPanel::MediaRead(uint64_t watch, const cdaudio::RecorderMedia& media) {
-  if (watch != media_watch_ || Busy()) return;  // an earlier recorder's, or the burn's disc
+  // Only an earlier recorder's reading is dropped. The poll is paused while a burn
+  // runs, and its report after the burn may arrive before the burn's end does: it
+  // is the only report of the disc the burn left, so it is kept whenever it comes.
+  if (watch != media_watch_) return;
   media_ = media;
   FillSpeeds(media.speed_factors);
   ShowDiscLine();
@@ -398,6 +401,7 @@ bool CCreatorPanel::Burn() {
   progress_->setValue(0);
   // The procedure holds the poll's pause from its first look at the disc to its end.
   const bool started = procedure_->Start();
+  burning_ = started;
   waiting_->Close();
   if (started) refresh_timer_.start();
   UpdateControls();
@@ -453,6 +457,7 @@ void CCreatorPanel::UpdateControls() {
 void CCreatorPanel::BurnEnded() {
   if (procedure_ == nullptr || procedure_->Busy()) return;
   procedure_->Wait();
+  burning_ = false;
   refresh_timer_.stop();
   waiting_->Close();
   model_->RefreshStatuses();

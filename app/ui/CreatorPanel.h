@@ -65,7 +65,10 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   bool Burn();
   bool StopBurn();
   void EraseDisc();
-  bool Busy() const { return procedure_ != nullptr && procedure_->Busy(); }
+  // From Burn's start until the panel has taken in the burn's end (not merely until
+  // the procedure's worker finished), so that what it shows matches Busy.
+  bool Busy() const { return burning_; }
+  // Serves events until the burn's end has reached the panel; false on timeout.
   bool WaitForBurnEnd(int timeout_ms);
   cdaudio::CdBurnOutcome Outcome() const;
   bool RunCommand(uint32_t id);
@@ -125,6 +128,7 @@ class CCreatorPanel : public QWidget, private cdaudio::CdBurnEvents {
   std::unique_ptr<MediaListModel> model_;
   std::vector<RecorderEntry> recorders_;  // owned: released on rescan and at the end
   std::unique_ptr<cdaudio::CdBurnProcedure> procedure_;
+  bool burning_ = false;  // a burn started and its end not yet handled (GUI thread)
   QtDiscWaitingView* waiting_ = nullptr;
   QTimer refresh_timer_;
   std::unique_ptr<cdaudio::RecorderMediaPoll> media_poll_;

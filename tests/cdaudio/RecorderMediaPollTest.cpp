@@ -42,6 +42,12 @@ class Reports {
     std::unique_lock guard(lock_);
     return arrived_.wait_for(guard, limit, [&] { return readings_.size() >= count; });
   }
+  // Until the latest reading satisfies `test`.
+  template <typename Test>
+  bool WaitForLatest(Test test, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock guard(lock_);
+    return arrived_.wait_for(guard, limit, [&] { return !readings_.empty() && test(readings_.back().media); });
+  }
   std::vector<Reading> Taken() {
     std::lock_guard guard(lock_);
     return readings_;
@@ -93,19 +99,21 @@ TEST_F(RecorderMediaPollTest, ReportsTheDiscThenOnlyItsChanges) {
   // Many passes over the same disc report nothing more.
   EXPECT_FALSE(reports.WaitFor(2, 300ms));
 
-  // The tray opens: the disc is gone for the poll.
+  // The tray opens: the disc is gone for the poll. (A pass the eject cuts in two
+  // still has the profile of the disc and is followed by one of the empty drive.)
   ASSERT_EQ(recorder_->Eject(), burnkit::S_OK);
-  ASSERT_TRUE(reports.WaitFor(2));
-  EXPECT_FALSE(reports.Taken()[1].media.state_known);
+  EXPECT_TRUE(reports.WaitForLatest([](const RecorderMedia& media) { return media.profile == 0; }));
+  EXPECT_FALSE(reports.Taken().back().media.state_known);
 
   // Paused, the poll neither reads nor reports; resumed, it reports what came meanwhile.
-  poll.Pause();
+  poll.Pause();  // no pass in flight from here on: every report so far has been taken
+  const std::size_t before_pause = reports.Taken().size();
   ASSERT_EQ(recorder_->LoadTray(), burnkit::S_OK);  // the swap brings an 80-minute blank
-  EXPECT_FALSE(reports.WaitFor(3, 300ms));
+  EXPECT_FALSE(reports.WaitFor(before_pause + 1, 300ms));
   EXPECT_TRUE(poll.Paused());
   poll.Resume();
-  ASSERT_TRUE(reports.WaitFor(3));
-  EXPECT_EQ(reports.Taken()[2].media.capacity, 359849);
+  ASSERT_TRUE(reports.WaitFor(before_pause + 1));
+  EXPECT_EQ(reports.Taken()[before_pause].media.capacity, 359849);
 }
 
 TEST_F(RecorderMediaPollTest, ReadNowReportsAnUnchangedDiscAndWatchNumbersTellRecordersApart) {

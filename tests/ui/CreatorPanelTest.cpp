@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -16,6 +15,7 @@
 #include "app/cdaudio/DiscToc.h"
 #include "app/config/LanguageManager.h"
 #include "app/config/SettingsStore.h"
+#include "app/conversion/ProcessRunner.h"
 #include "app/ui/CdFunctionIds.h"
 #include "app/ui/CreatorPanel.h"
 #include "app/ui/EraseRewritableDiscDlg.h"
@@ -57,12 +57,16 @@ QString CdrLine(uint32_t state) {
 }
 
 // `seconds` of silence at a low rate, made by the outside ffmpeg (a long compilation
-// in a small file).
+// in a small file). Started through our process runner: QProcess forks, which the
+// ThreadSanitizer runtime does not survive in a process with threads.
 bool MakeSilence(const QString& path, int seconds) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t",
-                                         QString::number(seconds), "-c:a", "flac", path});
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+  conversion::ProcessRunner ffmpeg;
+  if (ffmpeg.Run(conversion::CommandLineFromArguments({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                       "anullsrc=r=8000:cl=mono", "-t", std::to_string(seconds),
+                                                       "-c:a", "flac", FromQt(path)})) != 1) {
+    return false;
+  }
+  return ffmpeg.WaitForExit(std::chrono::seconds(60)) && ffmpeg.ExitCode() == 0;
 }
 
 }  // namespace
@@ -251,14 +255,14 @@ void CreatorPanelTest::tooSmallDiscWaitsForABiggerOne() {
   QVERIFY2(title.contains(QStringLiteral("[%1] TONECAST IMAGE RECORDER").arg(letter)), qPrintable(title));
   QVERIFY(started);
   QVERIFY(panel.Busy());
-  QTRY_VERIFY(panel.MediaPollPaused());  // the burn's worker holds the poll's pause
+  QVERIFY(panel.MediaPollPaused());  // the burn's worker holds the pause its checks took
   QVERIFY(!panel.WaitingView()->Dialog()->isVisible());
   // The burn went on; it is stopped here, a whole burn of it proves nothing more.
   prompt.answers = {true};
   QVERIFY(panel.StopBurn());
   QVERIFY(panel.WaitForBurnEnd(60000));
   QVERIFY(panel.Outcome().stopped);
-  QTRY_VERIFY(!panel.MediaPollPaused());  // once the end has reached the panel
+  QVERIFY(!panel.MediaPollPaused());  // the end has reached the panel
   // The bigger disc is in: the bar is no longer red.
   QTRY_VERIFY2(panel.CapacityBar()->format().contains(QStringLiteral("of 80.0")), qPrintable(panel.CapacityBar()->format()));
   QVERIFY(panel.CapacityBar()->property("level").toString() != QStringLiteral("over"));
