@@ -28,18 +28,19 @@
 namespace tonecast::burnkit {
 
 // Why an image recorder was not added; the program words it in the user's
-// language. `subject` is the part of the spec the fault is about.
+// language. `subject` is the part of the recorder text ("image:PATH.cue?OPTIONS")
+// the fault is about.
 enum ImageRecorderFault : int32_t {
   kImageRecorderAdded = 0,
-  kImageSpecMissing,          // no spec at all
-  kImageSpecNotImage,         // the spec does not start with image:
+  kImageSpecMissing,          // no recorder text at all
+  kImageSpecNotImage,         // the recorder text does not start with image:
   kImageSpecNotCue,           // subject: the path, which does not end in .cue
-  kImageSpecTwoMedia,         // subject: the spec
+  kImageSpecTwoMedia,         // subject: the recorder text
   kImageSpecBadCount,         // subject: the busy-writes=... option
   kImageSpecSwapNotBlank,     // subject: the swap=... option
   kImageSpecBadSector,        // subject: the fail-write=, fail-write-once= or flip-read= option
   kImageSpecUnknownOption,    // subject: the option
-  kImageSpecLoadNeedsMedium,  // subject: the spec
+  kImageSpecLoadNeedsMedium,  // subject: the recorder text
   kImageOutOfMemory,          // subject: the cue path
   kImageUnreadable,           // the image named by "load": loadFault says why
 };

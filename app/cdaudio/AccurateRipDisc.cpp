@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "app/cdaudio/DiscId.h"
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
+#include "app/config/TranslatedText.h"
 
 namespace tonecast::cdaudio {
 namespace {
@@ -19,10 +18,6 @@ constexpr uint32_t kAnswerTooLarge = 37544;
 constexpr uint32_t kAnswerCutInHeader = 37545;
 constexpr uint32_t kAnswerBlockWithoutTracks = 37546;
 constexpr uint32_t kAnswerCutInTrackList = 37547;
-
-std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
-}
 
 }  // namespace
 
@@ -55,7 +50,7 @@ int AudioTrackPosition(const DiscToc& toc, int track_number) {
 std::optional<AccurateRipAnswer> ReadAccurateRipAnswer(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = Text(kCannotReadAnswer, {path});
+    error = config::TranslatedText(kCannotReadAnswer, {path});
     return std::nullopt;
   }
   std::string bytes(kMaxAccurateRipAnswerBytes + 1, '\0');
@@ -65,13 +60,13 @@ std::optional<AccurateRipAnswer> ReadAccurateRipAnswer(const std::string& path, 
   std::optional<AccurateRipAnswer> answer = ParseAccurateRipAnswer(bytes, refused);
   switch (refused.fault) {
     case AccurateRipAnswerFault::kNone: break;
-    case AccurateRipAnswerFault::kEmpty: error = Text(kAnswerEmpty); break;
-    case AccurateRipAnswerFault::kTooLarge: error = Text(kAnswerTooLarge); break;
+    case AccurateRipAnswerFault::kEmpty: error = config::TranslatedText(kAnswerEmpty); break;
+    case AccurateRipAnswerFault::kTooLarge: error = config::TranslatedText(kAnswerTooLarge); break;
     case AccurateRipAnswerFault::kCutInBlockHeader:
-      error = Text(kAnswerCutInHeader, {std::to_string(refused.offset)});
+      error = config::TranslatedText(kAnswerCutInHeader, {std::to_string(refused.offset)});
       break;
-    case AccurateRipAnswerFault::kBlockWithoutTracks: error = Text(kAnswerBlockWithoutTracks); break;
-    case AccurateRipAnswerFault::kCutInTrackList: error = Text(kAnswerCutInTrackList); break;
+    case AccurateRipAnswerFault::kBlockWithoutTracks: error = config::TranslatedText(kAnswerBlockWithoutTracks); break;
+    case AccurateRipAnswerFault::kCutInTrackList: error = config::TranslatedText(kAnswerCutInTrackList); break;
   }
   return answer;
 }

@@ -89,12 +89,12 @@ inline constexpr uint32_t kTrackFileChangedSize = 30578;  // %s: the path
 inline constexpr uint32_t kImageSpecMissing = 37280;
 inline constexpr uint32_t kImageSpecNotImage = 37281;
 inline constexpr uint32_t kImageSpecNotCue = 37282;         // %1 the path
-inline constexpr uint32_t kImageSpecTwoMedia = 37283;       // %1 the spec
+inline constexpr uint32_t kImageSpecTwoMedia = 37283;       // %1 the recorder text "image:..."
 inline constexpr uint32_t kImageSpecBadCount = 37284;       // %1 the option
 inline constexpr uint32_t kImageSpecSwapNotBlank = 37285;   // %1 the option
 inline constexpr uint32_t kImageSpecBadSector = 37286;      // %1 the option's name, %2 the option
 inline constexpr uint32_t kImageSpecUnknownOption = 37287;  // %1 the option, quoted
-inline constexpr uint32_t kImageSpecLoadNeedsMedium = 37288;  // %1 the spec
+inline constexpr uint32_t kImageSpecLoadNeedsMedium = 37288;  // %1 the recorder text "image:..."
 inline constexpr uint32_t kImageOutOfMemory = 37289;        // %1 the cue path
 
 // The data disc's item tree and its image file.

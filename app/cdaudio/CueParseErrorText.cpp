@@ -4,8 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
+#include "app/config/TranslatedText.h"
 
 namespace tonecast::cdaudio {
 namespace {
@@ -23,10 +22,6 @@ constexpr uint32_t kScannerEndOfBufferMissed = 37512;
 constexpr uint32_t kScannerBufferOverflow = 37513;
 constexpr uint32_t kScannerInputFailed = 37514;
 
-std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
-}
-
 }  // namespace
 
 std::string CueParseErrorText(const std::filesystem::path& sheet, const CueParseError& error) {
@@ -34,18 +29,18 @@ std::string CueParseErrorText(const std::filesystem::path& sheet, const CueParse
   const std::string line = std::to_string(error.line);
   switch (error.fault) {
     case CueParseFault::kNone: return {};
-    case CueParseFault::kUnreadable: return Text(kCannotOpenSheet, {path});
-    case CueParseFault::kTooLarge: return Text(kSheetTooLarge, {path, std::to_string(kCueMaxFileBytes)});
-    case CueParseFault::kSyntax: return Text(kSyntaxError, {line});
-    case CueParseFault::kTooDeep: return Text(kParserTooDeep, {line});
-    case CueParseFault::kTracksUnallocated: return Text(kTracksUnallocated);
-    case CueParseFault::kMoreTracksUnallocated: return Text(kMoreTracksUnallocated);
-    case CueParseFault::kScannerOutOfMemory: return Text(kScannerOutOfMemory);
-    case CueParseFault::kScannerNoAction: return Text(kScannerNoAction);
-    case CueParseFault::kScannerEndOfBufferMissed: return Text(kScannerEndOfBufferMissed);
-    case CueParseFault::kScannerBufferOverflow: return Text(kScannerBufferOverflow);
-    case CueParseFault::kScannerInputFailed: return Text(kScannerInputFailed);
-    case CueParseFault::kNoAudioTrack: return Text(kNoAudioTrack);
+    case CueParseFault::kUnreadable: return config::TranslatedText(kCannotOpenSheet, {path});
+    case CueParseFault::kTooLarge: return config::TranslatedText(kSheetTooLarge, {path, std::to_string(kCueMaxFileBytes)});
+    case CueParseFault::kSyntax: return config::TranslatedText(kSyntaxError, {line});
+    case CueParseFault::kTooDeep: return config::TranslatedText(kParserTooDeep, {line});
+    case CueParseFault::kTracksUnallocated: return config::TranslatedText(kTracksUnallocated);
+    case CueParseFault::kMoreTracksUnallocated: return config::TranslatedText(kMoreTracksUnallocated);
+    case CueParseFault::kScannerOutOfMemory: return config::TranslatedText(kScannerOutOfMemory);
+    case CueParseFault::kScannerNoAction: return config::TranslatedText(kScannerNoAction);
+    case CueParseFault::kScannerEndOfBufferMissed: return config::TranslatedText(kScannerEndOfBufferMissed);
+    case CueParseFault::kScannerBufferOverflow: return config::TranslatedText(kScannerBufferOverflow);
+    case CueParseFault::kScannerInputFailed: return config::TranslatedText(kScannerInputFailed);
+    case CueParseFault::kNoAudioTrack: return config::TranslatedText(kNoAudioTrack);
   }
   return {};
 }

@@ -12,8 +12,7 @@
 
 #include "app/cdaudio/BurnTextIds.h"
 #include "app/cdaudio/DiscNames.h"
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
+#include "app/config/TranslatedText.h"
 
 namespace tonecast::cdaudio {
 
@@ -24,7 +23,7 @@ namespace {
 
 // A text of the data disc in the user's language, a path filled in.
 std::string Text(uint32_t id, const fs::path& path = {}) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), {path.string()});
+  return config::TranslatedText(id, {path.string()});
 }
 
 }  // namespace

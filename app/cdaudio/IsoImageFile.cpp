@@ -16,16 +16,10 @@
 #include <filesystem>
 
 #include "app/cdaudio/BurnTextIds.h"
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
+#include "app/config/TranslatedText.h"
 
 namespace tonecast::cdaudio {
 namespace {
-
-std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
-}
-
 
 class FileImageSink final : public burnkit::IImageSink {
  public:
@@ -117,19 +111,19 @@ class FileImageSink final : public burnkit::IImageSink {
 std::string StreamFailureText(const burnkit::IsoStreamFailure& failure, const std::string& sinkError) {
   switch (failure.fault) {
     case burnkit::kIsoSinkFailed:
-      return sinkError.empty() ? Text(burn_text::kImageWriteFailed)
-                               : Text(burn_text::kImageWriteFailedBecause, {sinkError});
+      return sinkError.empty() ? config::TranslatedText(burn_text::kImageWriteFailed)
+                               : config::TranslatedText(burn_text::kImageWriteFailedBecause, {sinkError});
     case burnkit::kIsoLayoutFailed:
-      return Text(burn_text::kDataDiscCannotBeLaidOut);
+      return config::TranslatedText(burn_text::kDataDiscCannotBeLaidOut);
     case burnkit::kIsoFileUnopenable:
-      return Text(burn_text::kImageSourceUnopenable, {failure.path, failure.detail});
+      return config::TranslatedText(burn_text::kImageSourceUnopenable, {failure.path, failure.detail});
     case burnkit::kIsoFileChangedSize:
-      return Text(burn_text::kImageSourceChangedSize, {failure.path});
+      return config::TranslatedText(burn_text::kImageSourceChangedSize, {failure.path});
     case burnkit::kIsoFileReadFailed:
-      return failure.detail.empty() ? Text(burn_text::kImageSourceShorter, {failure.path})
-                                    : Text(burn_text::kImageSourceUnreadable, {failure.path, failure.detail});
+      return failure.detail.empty() ? config::TranslatedText(burn_text::kImageSourceShorter, {failure.path})
+                                    : config::TranslatedText(burn_text::kImageSourceUnreadable, {failure.path, failure.detail});
     default:
-      return Text(burn_text::kImageTreeUnusable);
+      return config::TranslatedText(burn_text::kImageTreeUnusable);
   }
 }
 
@@ -144,7 +138,7 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    *error = Text(burn_text::kImageCannotCreate, {folder.string(), std::strerror(errno)});
+    *error = config::TranslatedText(burn_text::kImageCannotCreate, {folder.string(), std::strerror(errno)});
     return false;
   }
   ::fchmod(fd, 0644);
@@ -153,20 +147,20 @@ bool WriteIsoImageFile(burnkit::ITree* tree, const std::string& path, std::strin
   bool ok = burnkit::StreamISOImage(tree, &sink, &failure) == 1;
   std::string reason = ok ? std::string() : StreamFailureText(failure, sink.error());
   if (!ok && watch.stop != nullptr && watch.stop->load()) {
-    reason = Text(replacing ? burn_text::kImageStoppedKept : burn_text::kImageStoppedNotWritten, {path});
+    reason = config::TranslatedText(replacing ? burn_text::kImageStoppedKept : burn_text::kImageStoppedNotWritten, {path});
   }
   if (ok && watch.progress) watch.progress(sink.written());
   if (ok && replacing && ::fsync(fd) != 0) {
     ok = false;
-    reason = Text(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
+    reason = config::TranslatedText(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
-    reason = Text(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
+    reason = config::TranslatedText(burn_text::kImageWriteFailedBecause, {std::strerror(errno)});
   }
   if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
-    reason = Text(burn_text::kImageCannotSave, {path, std::strerror(errno)});
+    reason = config::TranslatedText(burn_text::kImageCannotSave, {path, std::strerror(errno)});
   }
   if (!ok) {
     ::unlink(temporary.c_str());

@@ -5,9 +5,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
 #include "app/config/SettingsCatalogue.h"
+#include "app/config/TranslatedText.h"
 #include "app/conversion/ConversionCommand.h"
 #include "app/conversion/ConverterProcess.h"
 
@@ -24,10 +23,6 @@ constexpr uint32_t kReRipQuestion = 32500;
 constexpr uint32_t kConverterNotStarted = 37510;
 constexpr uint32_t kConverterExitCode = 37511;
 constexpr std::chrono::milliseconds kProgressInterval{250};
-
-std::string Text(uint32_t id, std::initializer_list<std::string_view> values = {}) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
-}
 
 std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
 
@@ -142,7 +137,7 @@ bool RipSession::Start(RipMode mode, const config::Profile& profile, const RipDi
     any_ripped = any_ripped || entry.track.ripped;
   }
   // Asked here, on the owner's thread, once per rip: the worker never waits for an answer.
-  if (any_ripped && !prompt_.AskYesNo(Text(kReRipQuestion), config::MessageKind::kQuestion)) {
+  if (any_ripped && !prompt_.AskYesNo(config::TranslatedText(kReRipQuestion), config::MessageKind::kQuestion)) {
     for (std::size_t i = 0; i < plan.rows.size(); ++i)
       plan.skip[i] = rows[static_cast<std::size_t>(plan.rows[i])].track.ripped;
   }
@@ -154,7 +149,7 @@ bool RipSession::Start(RipMode mode, const config::Profile& profile, const RipDi
     outcome.track_number = rows[static_cast<std::size_t>(plan.rows[i])].track.track_number;
     outcome.status = RipTrackStatus::kSkipped;
     outcomes.push_back(outcome);
-    if (!plan.skip[i]) model_.SetState(plan.rows[i], Text(kWaitingText));
+    if (!plan.skip[i]) model_.SetState(plan.rows[i], config::TranslatedText(kWaitingText));
   }
   // The medium is locked only when the user asked for it.
   if (settings.lock_while_ripping) plan.locked = drive_.LockMedium(true) == 1;
@@ -183,7 +178,7 @@ bool RipSession::Resume() {
   }
   state_changed_.notify_all();
   for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
-    if (plan_.rows[i] > row && !plan_.skip[i]) model_.SetState(plan_.rows[i], Text(kWaitingText));
+    if (plan_.rows[i] > row && !plan_.skip[i]) model_.SetState(plan_.rows[i], config::TranslatedText(kWaitingText));
   }
   return true;
 }
@@ -197,7 +192,7 @@ bool RipSession::Pause() {
     if (converter_process_ != nullptr) converter_process_->process().Suspend();
     row = current_row_;
   }
-  if (row >= 0) model_.SetState(row, Text(kPauseText));
+  if (row >= 0) model_.SetState(row, config::TranslatedText(kPauseText));
   for (const int later : plan_.rows)
     if (later > row) model_.SetState(later, "-");
   return true;
@@ -208,7 +203,7 @@ bool RipSession::Stop() {
     std::lock_guard lock(state_lock_);
     if (!active_ || stop_requested_) return false;
   }
-  if (plan_.mode == RipMode::kChecked && !prompt_.AskYesNo(Text(kStopQuestion), config::MessageKind::kQuestion))
+  if (plan_.mode == RipMode::kChecked && !prompt_.AskYesNo(config::TranslatedText(kStopQuestion), config::MessageKind::kQuestion))
     return false;
   {
     std::lock_guard lock(state_lock_);
@@ -316,7 +311,7 @@ RipTrackOutcome RipSession::RipRow(int row) {
         model_.SetState(row, PercentText(percent));
         listener_.TrackProgress(row, percent);
         // A pause that came in between keeps its word on the row.
-        if (IsPaused()) model_.SetState(row, Text(kPauseText));
+        if (IsPaused()) model_.SetState(row, config::TranslatedText(kPauseText));
       }
     }
   }
@@ -331,15 +326,15 @@ RipTrackOutcome RipSession::RipRow(int row) {
   if (exit_code == conversion::ProcessRunner::kStoppedByUser) {
     outcome.status = RipTrackStatus::kAborted;
     conversion::RemovePartialOutputs(outcome.file);
-    model_.SetState(row, Text(kAbortText));
+    model_.SetState(row, config::TranslatedText(kAbortText));
     return outcome;
   }
   // A converter that could not start, ended with a failure, or wrote "Error" failed the track.
   const bool completed = started && exit_code == 0 && !converter.error_word_seen();
   outcome.status = completed ? RipTrackStatus::kCompleted : RipTrackStatus::kFailed;
-  if (!started && outcome.error.empty()) outcome.error = Text(kConverterNotStarted, {command.text});
-  if (!completed && outcome.error.empty()) outcome.error = Text(kConverterExitCode, {std::to_string(exit_code)});
-  model_.SetState(row, Text(completed ? kCompletedText : kFailText));
+  if (!started && outcome.error.empty()) outcome.error = config::TranslatedText(kConverterNotStarted, {command.text});
+  if (!completed && outcome.error.empty()) outcome.error = config::TranslatedText(kConverterExitCode, {std::to_string(exit_code)});
+  model_.SetState(row, config::TranslatedText(completed ? kCompletedText : kFailText));
   // Only a track that was ripped counts as ripped, so that a failed one is never
   // passed over as done when the user declines to rip done tracks again.
   if (completed) model_.SetRipped(row, true);

@@ -1,13 +1,12 @@
 #include "app/cli/MessageText.h"
 
-#include "app/config/LanguageManager.h"
-#include "app/config/TextMarks.h"
+#include "app/config/TranslatedText.h"
 #include "app/platform/Utf8.h"
 
 namespace tonecast::cli {
 
 std::string MessageText(uint32_t id, std::initializer_list<std::string_view> values) {
-  return config::FillTextMarks(config::LanguageManager::Shared().GetString(id), values);
+  return config::TranslatedText(id, values);
 }
 
 std::string Quoted(std::string_view name) {
