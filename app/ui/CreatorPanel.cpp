@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/cdaudio/BurnTextIds.h"
-#include "app/cdaudio/ImageRecorderText.h"
 #include "app/cdaudio/DiscCheck.h"
+#include "app/cdaudio/ImageRecorderText.h"
 #include "app/cdaudio/MediaChangeWatcher.h"
 #include "app/config/FileProfile.h"
 #include "app/config/LanguageManager.h"
